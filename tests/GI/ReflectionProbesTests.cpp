@@ -195,6 +195,8 @@ TEST_F(ReflectionProbesTest, TheBlendFollowsCoverageImportanceAndContainment)
          {-5, -5, -5}, {5, 5, 5}, 1, 0.25f, 1},
         {"equal, side by side: the weights' share", 1, {-1, -1, -1}, {1.5f, 3, 3}, 1, {1.5f, -1, -1},
          {5, 3, 3}, 1, 0.75f, 0},
+        {"equal in importance and coverage: the nearer to the centre first", 1, {-5, -5, -5}, {1, 5, 5}, 1,
+         {1, -5, -5}, {4, 5, 5}, 1, 0.5f, 1},
     };
     for (const Case& c : cases)
     {

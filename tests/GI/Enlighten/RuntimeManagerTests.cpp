@@ -707,13 +707,20 @@ TEST_F(RuntimeManagerTest, ATerrainsFirstChunkShowsTheWholeGridStitchedTileByTil
     for (int x = 0; x < 8; ++x)
         EXPECT_EQ(rowImage.GetRowPtr(1)[x * 4], uint8_t(1 + x / 2)) << x;
     DestroySingleObject(row);
-    // A grid of more chunks than the mapping has systems is no grid.
-    gMapping.Assign(renderers, systems, {}, {{0, 3, 2}});
-    single = manager->CreateGIDebugTexture(Hash128(10, 0), kGIDebugAlbedo);
-    ASSERT_NE(single, nullptr);
-    EXPECT_EQ(single->GetDataWidth(), 2);
-    EXPECT_EQ(single->GetDataHeight(), 2);
-    DestroySingleObject(single);
+    // A grid of more chunks than the mapping has systems, or of no columns
+    // or rows, is no grid.
+    for (const EnlightenTerrainChunksInformation& grid :
+         {EnlightenTerrainChunksInformation{0, 3, 2}, EnlightenTerrainChunksInformation{0, 0, 2},
+          EnlightenTerrainChunksInformation{0, 2, 0}})
+    {
+        SCOPED_TRACE(testing::Message() << grid.numChunksInX << " x " << grid.numChunksInY);
+        gMapping.Assign(renderers, systems, {}, {grid});
+        single = manager->CreateGIDebugTexture(Hash128(10, 0), kGIDebugAlbedo);
+        ASSERT_NE(single, nullptr);
+        EXPECT_EQ(single->GetDataWidth(), 2);
+        EXPECT_EQ(single->GetDataHeight(), 2);
+        DestroySingleObject(single);
+    }
     // One chunk without data: no half-filled grid.
     gMapping.Assign(renderers, systems, {}, {{0, 2, 2}});
     store.systems.erase(Hash128(23, 0));
