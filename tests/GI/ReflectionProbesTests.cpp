@@ -226,6 +226,17 @@ TEST_F(ReflectionProbesTest, AnAnchorWithAProbeUsesItAloneAndBoxProjectionEnclos
     probes->ComputeBlend(Box(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), far.transform, 1, block);
     EXPECT_EQ(block.samples[0].textureID, TextureOf(far));
     EXPECT_EQ(block.blend, 1.0f);
+    {
+        // A probe whose index lies past the tables is no anchor probe: the
+        // bounds move to the anchor, where (its box moved away) no box is.
+        far.boxOffset = Vector3f(100, 0, 0);
+        probes->RebuildTables();
+        far.index = int(probes->GetCubeData().size());
+        probes->ComputeBlend(Box(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), far.transform, 1, block);
+        EXPECT_EQ(block.samples[0].textureID, GetBlackCubeTextureID());
+        far.boxOffset = Vector3f(0, 0, 0);
+        probes->RebuildTables();
+    }
     // An anchor without a probe moves the renderer's bounds to itself.
     Velto::GameObject& anchor = CreateGameObject("Anchor", "Transform", nullptr);
     objects.push_back(&anchor);
