@@ -589,6 +589,13 @@ TEST_F(LightFixture, EveryRenderingChangeMarksTheLightDirty)
         {"colour", [&] { l.SetColor(ColorRGBA(0.5f, 0.2f, 0.1f, 1)); }},
         {"intensity", [&] { l.SetIntensity(2.0f); }},
         {"range", [&] { l.SetRange(7.0f); }},
+        {"spot angle", [&] { l.SetSpotAngle(45.0f); }},
+        {"cookie size", [&] { l.SetCookieSize(3.0f); }},
+        {"cookie", [&] { l.SetCookie(0); }},
+        {"shadows", [&] { l.SetShadowSettings(ShadowSettings()); }},
+        {"culling mask", [&] { l.SetCullingMask(5u); }},
+        {"render mode", [&] { l.SetRenderMode(kLightRenderImportant); }},
+        {"reset", [&] { l.Reset(); }},
     };
     for (const auto& [name, change] : changes)
     {
