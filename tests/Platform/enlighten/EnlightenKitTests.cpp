@@ -1451,6 +1451,8 @@ TEST(EnlightenSolver, OutputIndicesOutsideTheOutputsNameNothing)
     EXPECT_EQ(std::memcmp(before.data(), static_cast<const void*>(system), before.size()), 0);
     EXPECT_TRUE(system->IsOutputUpdated(0));
     EXPECT_NE(system->GetOutputPointer(0), nullptr);
+    // A default output holds 4 bytes per texel of the system's output width.
+    EXPECT_EQ(system->GetOutputRowBytes(0), system->GetRadSystemCore()->m_OutputWidth * 4);
 }
 
 // The kit's memory stream: caller memory is read-only; an owned stream grows,
