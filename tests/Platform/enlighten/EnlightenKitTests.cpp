@@ -765,6 +765,49 @@ std::vector<Encoded> EncodeAll(const Scene& scene)
     return out;
 }
 
+// Delivers every byte asked for, but reports itself failed from a given read
+// on: the readers test the stream's ok flag after reading.
+class FailingAfterStream final : public Geo::IGeoStream
+{
+public:
+    FailingAfterStream(const std::vector<uint8_t>& bytes, int failFrom)
+        : m_Inner(bytes.data(), bytes.size()), m_FailFrom(failFrom)
+    {
+    }
+    size_t Write(const void*, size_t, size_t) override { return 0; }
+    size_t Read(void* buffer, size_t elementSize, size_t count) override
+    {
+        ++reads;
+        return m_Inner.Read(buffer, elementSize, count);
+    }
+    uint64_t Tell() override { return m_Inner.Tell(); }
+    bool Seek(uint64_t position) override { return m_Inner.Seek(position); }
+    bool IsEof() override { return m_Inner.IsEof(); }
+    bool IsOk() override { return reads < m_FailFrom && m_Inner.IsOk(); }
+    int reads = 0;
+
+private:
+    Geo::MemoryStream m_Inner;
+    int m_FailFrom;
+};
+
+TEST(EnlightenBlocks, AStreamThatReportsAFailureGivesNoBlockWhateverItDelivered)
+{
+    Scene scene;
+    for (const Encoded& e : EncodeAll(scene))
+    {
+        SCOPED_TRACE(e.name);
+        FailingAfterStream counting(e.bytes, INT32_MAX);
+        ASSERT_TRUE(e.read(counting));
+        ASSERT_GT(counting.reads, 0);
+        for (int failFrom = 1; failFrom <= counting.reads; ++failFrom)
+        {
+            FailingAfterStream failing(e.bytes, failFrom);
+            EXPECT_FALSE(e.read(failing)) << "failed from read " << failFrom << " of " << counting.reads;
+        }
+    }
+}
+
 TEST(EnlightenBlocks, ReadWhatWasWrittenAndRefuseEveryShortenedCopy)
 {
     Scene scene;
