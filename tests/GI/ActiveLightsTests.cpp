@@ -131,6 +131,29 @@ TEST_F(ActiveLightsTest, TheBrightestDirectionalLightSkipsUnrenderableOnesOnlyWh
     EXPECT_EQ(FindBrightestDirectionalLight(true), &dim) << "baked only: no camera draws it";
 }
 
+// Culling starts from the visible lights: directional ones in their list,
+// spot and point lights with their bounding sphere and whether they cast
+// shadows.
+TEST_F(ActiveLightsTest, GatheringSplitsDirectionalFromLocalLightsAndNotesTheirShadows)
+{
+    Light& sun = MakeLight(kLightDirectional);
+    Light& spot = MakeLight(kLightSpot, Vector3f(1, 2, 3));
+    spot.SetRange(4.0f);
+    ShadowSettings shadows;
+    shadows.m_Type = kShadowsSoft;
+    spot.SetShadowSettings(shadows);
+    Light& point = Point(Vector3f(-1, 0, 6), 2.0f);
+    std::vector<Light*> directional;
+    LocalLightCullingArrays local;
+    GatherLightsForCulling(camera, directional, local);
+    EXPECT_EQ(directional, (std::vector<Light*>{&sun}));
+    ASSERT_EQ(local.lights, (std::vector<Light*>{&spot, &point}));
+    EXPECT_EQ(local.castsShadows, (std::vector<int>{1, 0}));
+    ASSERT_EQ(local.spheres.size(), 2u);
+    EXPECT_EQ(local.spheres[0], Vector4f(1, 2, 3, 4.0f * spot.GetInvCosHalfSpotAngle()));
+    EXPECT_EQ(local.spheres[1], Vector4f(-1, 0, 6, 2));
+}
+
 TEST_F(ActiveLightsTest, LocalLightsSortIntoGroupsWithFades)
 {
     Light& onscreenPoint = Point(Vector3f(0, 0, 10), 2.0f);
