@@ -131,6 +131,52 @@ TEST_F(ActiveLightsTest, TheBrightestDirectionalLightSkipsUnrenderableOnesOnlyWh
     EXPECT_EQ(FindBrightestDirectionalLight(true), &dim) << "baked only: no camera draws it";
 }
 
+// A directional light's record: shadows possible, visible, everywhere on the
+// screen and in the world, unfaded, with the light's own mask, cookie,
+// render mode, type and importance; a mixed lightmapped light has mode 1.
+TEST_F(ActiveLightsTest, ADirectionalRecordHoldsTheLightsValuesAndReachesEverywhere)
+{
+    Light& plain = MakeLight(kLightDirectional);
+    plain.SetCullingMask(0xF0u);
+    plain.SetRenderMode(kLightRenderImportant);
+    plain.SetIntensity(2.0f);
+    Light& mixed = MakeLight(kLightDirectional);
+    mixed.SetActuallyLightmapped(true);
+    mixed.SetLightmapping(kLightmappingMixed);
+    const ActiveLights a = Cull();
+    ASSERT_EQ(a.lights.size(), 2u);
+    const struct
+    {
+        Light* light;
+        int lightmapMode;
+        uint32_t mask;
+        int renderMode;
+    } cases[] = {{&plain, kActiveRealtime, 0xF0u, kLightRenderImportant},
+                 {&mixed, kActiveMixed, 0xFFFFFFFFu, kLightRenderAuto}};
+    for (const auto& c : cases)
+    {
+        const auto it = std::find_if(a.lights.begin(), a.lights.end(),
+                                     [&](const ActiveLight& r) { return r.light == c.light; });
+        ASSERT_NE(it, a.lights.end());
+        const ActiveLight& r = *it;
+        SCOPED_TRACE(c.lightmapMode);
+        EXPECT_TRUE(r.hasShadows);
+        EXPECT_TRUE(r.visible);
+        EXPECT_FALSE(r.offscreen);
+        EXPECT_EQ(r.fade, 1.0f);
+        EXPECT_EQ(r.lightmapMode, c.lightmapMode);
+        EXPECT_EQ(r.cullingMask, c.mask);
+        EXPECT_FALSE(r.hasCookie);
+        EXPECT_EQ(r.renderMode, c.renderMode);
+        EXPECT_EQ(r.type, kLightDirectional);
+        EXPECT_EQ(r.importance, c.light->GetImportance());
+        EXPECT_EQ(r.screenRect, Rectf(0, 0, 1, 1));
+        EXPECT_EQ(r.bounds.m_Center, Vector3f(0, 0, 0));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(std::isinf(r.bounds.m_Extent[k])) << k;
+    }
+}
+
 // Culling starts from the visible lights: directional ones in their list,
 // spot and point lights with their bounding sphere and whether they cast
 // shadows.
