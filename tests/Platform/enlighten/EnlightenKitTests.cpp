@@ -968,6 +968,53 @@ TEST(EnlightenBlocks, RefuseWrongTagsVersionsCountsAndIndices)
     }
 }
 
+// A stored transfer names one of the system's own points (dependency 0) or a
+// point of a listed dependency, with a finite factor of at least 0.
+TEST(EnlightenBlocks, AStoredTransferMustNameAnExistingPointWithAFiniteFactor)
+{
+    const Geo::GeoGuid id{7, 7};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* what;
+        int32_t dependency, point;
+        float factor;
+        bool read;
+    } cases[] = {
+        {"the system's last point", 0, 3, 0.5f, true},
+        {"one past the system's points", 0, 4, 0.5f, false},
+        {"a negative point", 0, -1, 0.5f, false},
+        {"a dependency's point past this system's count", 1, 100, 0.5f, true},
+        {"a point past the limit", 1, kMaxPoints, 0.5f, false},
+        {"a dependency past the list", 2, 0, 0.5f, false},
+        {"a negative dependency", -1, 0, 0.5f, false},
+        {"a factor of 0", 0, 0, 0.0f, true},
+        {"a negative factor", 0, 0, -0.25f, false},
+        {"no number", 0, 0, nan, false},
+    };
+    for (const auto& c : cases)
+    {
+        RadSystemCore* core = CreateRadSystemCore(id, 2, 2, 4, 2, 1);
+        ASSERT_NE(core, nullptr);
+        RadSystemTransfer& t = *core->m_Transfer;
+        t.m_Dependencies[1] = Geo::GeoGuid{8, 8};
+        const int32_t starts[5] = {0, 1, 1, 1, 1};
+        std::copy(starts, starts + 5, t.m_TransferStart);
+        t.m_Transfers[0] = TransferEntry{c.dependency, c.point, c.factor};
+        for (int i = 0; i < 4; ++i)
+            for (float& w : t.m_Output[i].m_Weights)
+                w = 0.0f;
+        Geo::MemoryStream out;
+        ASSERT_TRUE(WriteRadSystemCore(*core, out));
+        DeleteRadSystemCore(core);
+        const std::vector<uint8_t> bytes = Bytes(out);
+        Geo::MemoryStream in(bytes.data(), bytes.size());
+        RadSystemCore* read = ReadRadSystemCore(in, 0);
+        EXPECT_EQ(read != nullptr, c.read) << c.what;
+        DeleteRadSystemCore(read);
+    }
+}
+
 TEST(EnlightenBlocks, FlippedBytesNeverGiveABlockThatBreaksTheSolver)
 {
     Scene scene;
