@@ -202,6 +202,26 @@ struct Solve
 // Floor texels near the wall (v near 1) and far from it.
 constexpr int kNearY = 14, kFarY = 1, kMidX = 8;
 
+// Only directional, point and spot lights light the scene: a light of any
+// other type adds nothing.
+TEST(EnlightenSolver, ALightOfAnUnknownTypeLightsNothing)
+{
+    Solve dark(nullptr, false);
+    dark.Steps(2);
+    for (int32_t type : {3, 7, -1})
+    {
+        Solve solve(nullptr, false);
+        InputLight light = DirectionalLight(1, 1, 1);
+        light.m_Type = type;
+        light.m_Position = {0.0f, 1.0f, 0.0f, 0.0f};
+        light.m_Range = 100.0f;
+        solve.manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, light, 1, 0, 0, 1);
+        solve.Steps(2);
+        EXPECT_EQ(solve.Output(solve.floor), dark.Output(dark.floor)) << "type " << type;
+        EXPECT_EQ(solve.Output(solve.wall), dark.Output(dark.wall)) << "type " << type;
+    }
+}
+
 TEST(EnlightenSolver, BounceFollowsTheLightColourOnTheNextSolve)
 {
     Solve solve(nullptr, true);
