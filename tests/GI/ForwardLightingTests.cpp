@@ -246,8 +246,12 @@ TEST_F(ForwardLightingTest, BasePassWritesVertexLightsAndTheMainLight)
     ShaderKeywordSet& keywords = GetSharedPassContext().keywords;
     keywords.Enable(kKeywordSpot);
     const BuiltinVector before = device->GetBuiltinParamValues().vectors[Slot("_WorldSpaceLightPos0")];
+    // The base pass has four vertex slots; the fifth colour belongs to the
+    // vertex-lit passes and is left alone.
+    device->GetBuiltinParamValues().vectors[Slot("velto_LightColor4")] = {9, 9, 9, 9};
     SetupForwardBaseLights(b);
     const BuiltinShaderParamValues& v = device->GetBuiltinParamValues();
+    EXPECT_EQ(v.vectors[Slot("velto_LightColor4")].x, 9.0f);
     EXPECT_EQ(v.vectors[Slot("velto_4LightPosX0")].y, 5.0f);
     EXPECT_EQ(v.vectors[Slot("velto_4LightPosZ0")].y, 7.0f);
     EXPECT_EQ(v.vectors[Slot("velto_4LightAtten0")].y, 1.0f) << "25 / 5²";

@@ -375,6 +375,16 @@ TEST_F(ReflectionProbesTest, RealtimeProbesRenderOneStepPerFrameWhileTheSwitchIs
     probes->ExecuteSteps();
     EXPECT_EQ(StepLog::Lines(), (std::vector<std::string>{"faces 63", "convolve 0", "convolve 1", "finish"}));
     EXPECT_FALSE(p.renderPending);
+    {
+        // Without a way to render faces the other steps still run.
+        ReflectionProbeRenderHooks faceless = kLoggingHooks;
+        faceless.renderFaces = nullptr;
+        velto::test::ScopedService<const ReflectionProbeRenderHooks> noFaces{&faceless};
+        StepLog::Lines().clear();
+        probes->RequestRender(p, kReflectionProbeNoTimeSlicing, 0, true);
+        probes->ExecuteSteps();
+        EXPECT_EQ(StepLog::Lines(), (std::vector<std::string>{"convolve 0", "convolve 1", "finish"}));
+    }
     // A forced request while that step is still queued queues no second one.
     StepLog::Lines().clear();
     probes->RequestRender(p, kReflectionProbeNoTimeSlicing, 0, false);
