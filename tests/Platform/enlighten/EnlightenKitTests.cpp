@@ -1917,6 +1917,46 @@ TEST(EnlightenPrecompute, ACollapsedTriangleFacesUpWithoutArea)
 
 // Every triangle of the scene shades the sky: a probe under a wide roof
 // sees about the lower half of a white sky, one out in the open all of it.
+// A probe at the centre of a cube open on one side sees the sky through
+// that side alone: one sixth of all directions.
+TEST(EnlightenPrecompute, AProbeInABoxOpenOnOneSideSeesASixthOfTheSky)
+{
+    PrecomputeSystemInput box;
+    box.m_SystemId = kWallId;
+    box.m_OutputWidth = box.m_OutputHeight = 8;
+    box.m_Materials = {Geo::GeoGuid{200, 2}};
+    const float uv0[2] = {0.1f, 0.1f}, uv1[2] = {0.2f, 0.1f}, uv2[2] = {0.1f, 0.2f};
+    // Faces at x = -1, x = 1, y = -1, y = 1 and z = -1; none at z = 1.
+    auto corner = [](int axis, float side, float u, float v, float out[3]) {
+        out[axis] = side;
+        out[(axis + 1) % 3] = u;
+        out[(axis + 2) % 3] = v;
+    };
+    const std::pair<int, float> faces[] = {{0, -1}, {0, 1}, {1, -1}, {1, 1}, {2, -1}};
+    for (const auto& [axis, side] : faces)
+    {
+        float a[3], b[3], c[3], d[3];
+        corner(axis, side, -1, -1, a);
+        corner(axis, side, 1, -1, b);
+        corner(axis, side, 1, 1, c);
+        corner(axis, side, -1, 1, d);
+        box.m_Triangles.push_back(Triangle(a, b, c, uv0, uv1, uv2));
+        box.m_Triangles.push_back(Triangle(a, c, d, uv0, uv1, uv2));
+    }
+    PrecomputeProbeSetInput set;
+    set.m_ProbeSetId = kProbesId;
+    set.m_Positions = {0, 0, 0};
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene({box}, {set}, systems, sets));
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_NEAR(sets[0]->m_Transfer->m_EnvironmentVisibility[0], 1.0f / 6.0f, 0.02f);
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
+    for (RadProbeSetCore* s : sets)
+        DeleteRadProbeSetCore(s);
+}
+
 TEST(EnlightenPrecompute, ARoofShadesTheSkyOfAProbeBeneathIt)
 {
     const float uv00[2] = {0, 0}, uv01[2] = {0, 1}, uv11[2] = {1, 1}, uv10[2] = {1, 0};
