@@ -222,6 +222,14 @@ TEST_F(LightFixture, WorldValuesFollowTheTransform)
     EXPECT_TRUE(l.IsDirty()) << "a load always marks the light";
     l.SetEnabled(true);
     EXPECT_NEAR(l.GetWorldPosition().x, 7.0f, 1e-6f);
+    // Enabled, it takes a silently moved transform's values from a load of
+    // its own (mode bit 0 clear), not from a file's (bit 0 set).
+    l.GetGameObject().GetTransform().SetPositionSilently(Vector3f(2, 0, 0));
+    ASSERT_NEAR(l.GetWorldPosition().x, 7.0f, 1e-6f) << "no notification";
+    l.PostLoad(1);
+    EXPECT_NEAR(l.GetWorldPosition().x, 7.0f, 1e-6f) << "loaded from a file";
+    l.PostLoad(0);
+    EXPECT_NEAR(l.GetWorldPosition().x, 2.0f, 1e-6f);
 }
 
 TEST_F(LightFixture, TheListKeepsEnableOrder)
