@@ -131,6 +131,75 @@ TEST_F(ActiveLightsTest, TheBrightestDirectionalLightSkipsUnrenderableOnesOnlyWh
     EXPECT_EQ(FindBrightestDirectionalLight(true), &dim) << "baked only: no camera draws it";
 }
 
+// A directional light's record: shadows possible, visible, everywhere on the
+// screen and in the world, unfaded, with the light's own mask, cookie,
+// render mode, type and importance; a mixed lightmapped light has mode 1.
+TEST_F(ActiveLightsTest, ADirectionalRecordHoldsTheLightsValuesAndReachesEverywhere)
+{
+    Light& plain = MakeLight(kLightDirectional);
+    plain.SetCullingMask(0xF0u);
+    plain.SetRenderMode(kLightRenderImportant);
+    plain.SetIntensity(2.0f);
+    Light& mixed = MakeLight(kLightDirectional);
+    mixed.SetActuallyLightmapped(true);
+    mixed.SetLightmapping(kLightmappingMixed);
+    const ActiveLights a = Cull();
+    ASSERT_EQ(a.lights.size(), 2u);
+    const struct
+    {
+        Light* light;
+        int lightmapMode;
+        uint32_t mask;
+        int renderMode;
+    } cases[] = {{&plain, kActiveRealtime, 0xF0u, kLightRenderImportant},
+                 {&mixed, kActiveMixed, 0xFFFFFFFFu, kLightRenderAuto}};
+    for (const auto& c : cases)
+    {
+        const auto it = std::find_if(a.lights.begin(), a.lights.end(),
+                                     [&](const ActiveLight& r) { return r.light == c.light; });
+        ASSERT_NE(it, a.lights.end());
+        const ActiveLight& r = *it;
+        SCOPED_TRACE(c.lightmapMode);
+        EXPECT_TRUE(r.hasShadows);
+        EXPECT_TRUE(r.visible);
+        EXPECT_FALSE(r.offscreen);
+        EXPECT_EQ(r.fade, 1.0f);
+        EXPECT_EQ(r.lightmapMode, c.lightmapMode);
+        EXPECT_EQ(r.cullingMask, c.mask);
+        EXPECT_FALSE(r.hasCookie);
+        EXPECT_EQ(r.renderMode, c.renderMode);
+        EXPECT_EQ(r.type, kLightDirectional);
+        EXPECT_EQ(r.importance, c.light->GetImportance());
+        EXPECT_EQ(r.screenRect, Rectf(0, 0, 1, 1));
+        EXPECT_EQ(r.bounds.m_Center, Vector3f(0, 0, 0));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(std::isinf(r.bounds.m_Extent[k])) << k;
+    }
+}
+
+// Culling starts from the visible lights: directional ones in their list,
+// spot and point lights with their bounding sphere and whether they cast
+// shadows.
+TEST_F(ActiveLightsTest, GatheringSplitsDirectionalFromLocalLightsAndNotesTheirShadows)
+{
+    Light& sun = MakeLight(kLightDirectional);
+    Light& spot = MakeLight(kLightSpot, Vector3f(1, 2, 3));
+    spot.SetRange(4.0f);
+    ShadowSettings shadows;
+    shadows.m_Type = kShadowsSoft;
+    spot.SetShadowSettings(shadows);
+    Light& point = Point(Vector3f(-1, 0, 6), 2.0f);
+    std::vector<Light*> directional;
+    LocalLightCullingArrays local;
+    GatherLightsForCulling(camera, directional, local);
+    EXPECT_EQ(directional, (std::vector<Light*>{&sun}));
+    ASSERT_EQ(local.lights, (std::vector<Light*>{&spot, &point}));
+    EXPECT_EQ(local.castsShadows, (std::vector<int>{1, 0}));
+    ASSERT_EQ(local.spheres.size(), 2u);
+    EXPECT_EQ(local.spheres[0], Vector4f(1, 2, 3, 4.0f * spot.GetInvCosHalfSpotAngle()));
+    EXPECT_EQ(local.spheres[1], Vector4f(-1, 0, 6, 2));
+}
+
 TEST_F(ActiveLightsTest, LocalLightsSortIntoGroupsWithFades)
 {
     Light& onscreenPoint = Point(Vector3f(0, 0, 10), 2.0f);
@@ -146,6 +215,11 @@ TEST_F(ActiveLightsTest, LocalLightsSortIntoGroupsWithFades)
     EXPECT_EQ(a.counts[kActiveOnscreenPoint], 1);
     EXPECT_EQ(a.counts[kActiveOffscreenSpot], 0);
     EXPECT_EQ(a.counts[kActiveOffscreenPoint], 1);
+    // The five counts in their fixed order: directional, on-screen spot and
+    // point, off-screen spot and point; no directional light, no main light.
+    EXPECT_EQ(std::vector<int>(a.counts, a.counts + 5), (std::vector<int>{0, 1, 1, 0, 1}));
+    EXPECT_FALSE(a.hasMainLight);
+    EXPECT_FALSE(a.anyDirectionalCastsShadows);
     ASSERT_EQ(a.lights.size(), 3u);
     EXPECT_EQ(a.lights[0].light, &spot);
     EXPECT_EQ(a.lights[1].light, &onscreenPoint);

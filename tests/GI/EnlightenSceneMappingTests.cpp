@@ -166,6 +166,17 @@ TEST(EnlightenSceneMapping, SystemQueriesOutsideTheSystemsGiveNothing)
         EXPECT_EQ(mapping.GetSystemRendererCount(index), 0u) << index;
     }
     EXPECT_EQ(mapping.GetSystemRendererCount(0), 2u);
+    // A system's atlas index names one of the atlases, or none.
+    EnlightenSceneMapping atlased;
+    std::vector<EnlightenSystemInformation> placed(3);
+    placed[0].atlasIndex = 0;
+    placed[1].atlasIndex = 1;
+    placed[2].atlasIndex = -1;
+    atlased.Assign({}, placed, std::vector<EnlightenSystemAtlasInformation>(1), {});
+    EXPECT_EQ(atlased.GetSystemAtlas(&atlased.GetSystems()[0]), &atlased.GetSystemAtlases()[0]);
+    EXPECT_EQ(atlased.GetSystemAtlas(&atlased.GetSystems()[1]), nullptr) << "one past the atlases";
+    EXPECT_EQ(atlased.GetSystemAtlas(&atlased.GetSystems()[2]), nullptr);
+    EXPECT_EQ(atlased.GetSystemAtlas(nullptr), nullptr);
     // A last system without renderers starts where the renderers end.
     EnlightenSceneMapping tail;
     std::vector<EnlightenRendererInformation> renderers(1);

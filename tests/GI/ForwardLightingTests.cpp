@@ -195,6 +195,47 @@ TEST_F(ForwardLightingTest, MainLightNeedsTheLayerAndNoCookie)
     EXPECT_EQ(Build(4).mainLight, nullptr);
 }
 
+// For a lightmapped object a realtime light (lightmap mode 0) is excluded: it
+// never becomes the main light, and as the active main light it is not
+// skipped but goes on to the pixel lights. A lightmapped light is not.
+TEST_F(ForwardLightingTest, ALightmappedObjectExcludesRealtimeLightsFromTheMainLight)
+{
+    Light& sun = MakeLight(kLightDirectional);
+    ActiveLight a;
+    a.light = &sun;
+    a.type = kLightDirectional;
+    a.cullingMask = 0xFFFFFFFFu;
+    active.lights.push_back(a);
+    active.counts[kActiveDirectional] = 1;
+    refs.push_back({0, 1.0f});
+    const struct
+    {
+        bool hasMainLight;
+        uint32_t flags;
+        int lightmapMode;
+        bool isMain;
+        int pixelLights;
+    } cases[] = {
+        {true, 0, kActiveRealtime, true, 0},
+        {true, kForwardLightmapped, kActiveBaked, true, 0},
+        {true, kForwardLightmapped, kActiveRealtime, true, 1},
+        {false, 0, kActiveRealtime, true, 0},
+        {false, kForwardLightmapped, kActiveBaked, true, 0},
+        {false, kForwardLightmapped, kActiveRealtime, false, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "main " << c.hasMainLight << ", flags " << c.flags << ", mode "
+                                        << c.lightmapMode);
+        active.hasMainLight = c.hasMainLight;
+        active.lights[0].lightmapMode = c.lightmapMode;
+        const ForwardLightsBlock& b = Build(1, c.flags);
+        EXPECT_EQ(b.mainLight, c.isMain ? &active.lights[0] : nullptr);
+        EXPECT_EQ(b.addLightCount, c.pixelLights);
+        EXPECT_EQ(b.vertexLightCount, 0);
+    }
+}
+
 TEST_F(ForwardLightingTest, BasePassWritesVertexLightsAndTheMainLight)
 {
     AddPoints({3, 2});
@@ -205,8 +246,12 @@ TEST_F(ForwardLightingTest, BasePassWritesVertexLightsAndTheMainLight)
     ShaderKeywordSet& keywords = GetSharedPassContext().keywords;
     keywords.Enable(kKeywordSpot);
     const BuiltinVector before = device->GetBuiltinParamValues().vectors[Slot("_WorldSpaceLightPos0")];
+    // The base pass has four vertex slots; the fifth colour belongs to the
+    // vertex-lit passes and is left alone.
+    device->GetBuiltinParamValues().vectors[Slot("velto_LightColor4")] = {9, 9, 9, 9};
     SetupForwardBaseLights(b);
     const BuiltinShaderParamValues& v = device->GetBuiltinParamValues();
+    EXPECT_EQ(v.vectors[Slot("velto_LightColor4")].x, 9.0f);
     EXPECT_EQ(v.vectors[Slot("velto_4LightPosX0")].y, 5.0f);
     EXPECT_EQ(v.vectors[Slot("velto_4LightPosZ0")].y, 7.0f);
     EXPECT_EQ(v.vectors[Slot("velto_4LightAtten0")].y, 1.0f) << "25 / 5²";

@@ -432,8 +432,11 @@ TEST(LightProbeData, DamagedDataIsRefused)
         {"huge count", [](std::vector<uint8_t>& b) { std::memset(&b[8], 0xFF, 4); }},
         {"vertex past the probes", [&](std::vector<uint8_t>& b) { tet(b, 0, 2, 4); }},
         {"negative first vertex", [&](std::vector<uint8_t>& b) { tet(b, 1, 0, -1); }},
+        {"vertex past the probes in the last cell", [&](std::vector<uint8_t>& b) { tet(b, 4, 1, 4); }},
         {"neighbour past the cells", [&](std::vector<uint8_t>& b) { tet(b, 0, 5, 5); }},
         {"neighbour below -1", [&](std::vector<uint8_t>& b) { tet(b, 2, 4, -2); }},
+        {"neighbour past the cells in the last cell", [&](std::vector<uint8_t>& b) { tet(b, 4, 7, 5); }},
+        {"not a number in the last cell", [&](std::vector<uint8_t>& b) { tet(b, 4, 8, -1); }},
         {"not a number", [](std::vector<uint8_t>& b) { std::memset(&b[24], 0xFF, 4); }},
     };
     for (const auto& [name, damage] : cases)

@@ -160,6 +160,23 @@ TEST_F(LightFixture, ConsistencyRepairsOutOfRangeValues)
     EXPECT_EQ(p.GetRange(), 0.0f);
     EXPECT_FALSE(p.HasExtent());
     EXPECT_TRUE(MakeLight(kLightDirectional).HasExtent());
+    // Shadow biases are kept to 0..10, normal biases to 0..3; a cookie size
+    // is never negative.
+    const struct
+    {
+        float bias, normalBias, keptBias, keptNormalBias;
+    } biases[] = {{-1, -1, 0, 0}, {4, 2, 4, 2}, {10, 3, 10, 3}, {12, 3.5f, 10, 3}};
+    for (const auto& b : biases)
+    {
+        ShadowSettings shadows;
+        shadows.m_Bias = b.bias;
+        shadows.m_NormalBias = b.normalBias;
+        p.SetShadowSettings(shadows);
+        EXPECT_EQ(p.GetShadowSettings().m_Bias, b.keptBias) << b.bias;
+        EXPECT_EQ(p.GetShadowSettings().m_NormalBias, b.keptNormalBias) << b.normalBias;
+    }
+    p.SetCookieSize(-2.0f);
+    EXPECT_EQ(p.GetCookieSize(), 0.0f);
     // A spot light reaches nowhere without range, whatever its angle.
     l.SetRange(0.0f);
     EXPECT_FALSE(l.HasExtent());
@@ -205,6 +222,14 @@ TEST_F(LightFixture, WorldValuesFollowTheTransform)
     EXPECT_TRUE(l.IsDirty()) << "a load always marks the light";
     l.SetEnabled(true);
     EXPECT_NEAR(l.GetWorldPosition().x, 7.0f, 1e-6f);
+    // Enabled, it takes a silently moved transform's values from a load of
+    // its own (mode bit 0 clear), not from a file's (bit 0 set).
+    l.GetGameObject().GetTransform().SetPositionSilently(Vector3f(2, 0, 0));
+    ASSERT_NEAR(l.GetWorldPosition().x, 7.0f, 1e-6f) << "no notification";
+    l.PostLoad(1);
+    EXPECT_NEAR(l.GetWorldPosition().x, 7.0f, 1e-6f) << "loaded from a file";
+    l.PostLoad(0);
+    EXPECT_NEAR(l.GetWorldPosition().x, 2.0f, 1e-6f);
 }
 
 TEST_F(LightFixture, TheListKeepsEnableOrder)
@@ -572,6 +597,13 @@ TEST_F(LightFixture, EveryRenderingChangeMarksTheLightDirty)
         {"colour", [&] { l.SetColor(ColorRGBA(0.5f, 0.2f, 0.1f, 1)); }},
         {"intensity", [&] { l.SetIntensity(2.0f); }},
         {"range", [&] { l.SetRange(7.0f); }},
+        {"spot angle", [&] { l.SetSpotAngle(45.0f); }},
+        {"cookie size", [&] { l.SetCookieSize(3.0f); }},
+        {"cookie", [&] { l.SetCookie(0); }},
+        {"shadows", [&] { l.SetShadowSettings(ShadowSettings()); }},
+        {"culling mask", [&] { l.SetCullingMask(5u); }},
+        {"render mode", [&] { l.SetRenderMode(kLightRenderImportant); }},
+        {"reset", [&] { l.Reset(); }},
     };
     for (const auto& [name, change] : changes)
     {

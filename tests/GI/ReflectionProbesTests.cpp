@@ -99,6 +99,14 @@ protected:
 TEST_F(ReflectionProbesTest, WithoutProbesEveryRendererGetsTheDefaultReflection)
 {
     const float inf = std::numeric_limits<float>::infinity();
+    {
+        // Before any default is handed on: no texture, intensity 1.
+        ReflectionProbes fresh;
+        float decode[4] = {0, 0, 0, 0};
+        fresh.GetDefaultDecodeValues(decode);
+        EXPECT_EQ(decode[0], 1.0f);
+        EXPECT_EQ(fresh.GetDefaultBlock().samples[0].textureID, GetBlackCubeTextureID());
+    }
     // Unresolved: the built-in black cube.
     ReflectionProbeBlock block = probes->GetDefaultBlock();
     EXPECT_EQ(block.samples[0].textureID, GetBlackCubeTextureID());
@@ -187,6 +195,8 @@ TEST_F(ReflectionProbesTest, TheBlendFollowsCoverageImportanceAndContainment)
          {-5, -5, -5}, {5, 5, 5}, 1, 0.25f, 1},
         {"equal, side by side: the weights' share", 1, {-1, -1, -1}, {1.5f, 3, 3}, 1, {1.5f, -1, -1},
          {5, 3, 3}, 1, 0.75f, 0},
+        {"equal in importance and coverage: the nearer to the centre first", 1, {-5, -5, -5}, {1, 5, 5}, 1,
+         {1, -5, -5}, {4, 5, 5}, 1, 0.5f, 1},
     };
     for (const Case& c : cases)
     {
@@ -216,6 +226,17 @@ TEST_F(ReflectionProbesTest, AnAnchorWithAProbeUsesItAloneAndBoxProjectionEnclos
     probes->ComputeBlend(Box(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), far.transform, 1, block);
     EXPECT_EQ(block.samples[0].textureID, TextureOf(far));
     EXPECT_EQ(block.blend, 1.0f);
+    {
+        // A probe whose index lies past the tables is no anchor probe: the
+        // bounds move to the anchor, where (its box moved away) no box is.
+        far.boxOffset = Vector3f(100, 0, 0);
+        probes->RebuildTables();
+        far.index = int(probes->GetCubeData().size());
+        probes->ComputeBlend(Box(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), far.transform, 1, block);
+        EXPECT_EQ(block.samples[0].textureID, GetBlackCubeTextureID());
+        far.boxOffset = Vector3f(0, 0, 0);
+        probes->RebuildTables();
+    }
     // An anchor without a probe moves the renderer's bounds to itself.
     Velto::GameObject& anchor = CreateGameObject("Anchor", "Transform", nullptr);
     objects.push_back(&anchor);
@@ -233,6 +254,40 @@ TEST_F(ReflectionProbesTest, AnAnchorWithAProbeUsesItAloneAndBoxProjectionEnclos
     EXPECT_EQ(block.samples[0].boxProjection, 1.0f);
     EXPECT_FLOAT_EQ(block.samples[0].boxCenter.x + block.samples[0].boxExtents.x, 8.0f) << "grown to the renderer";
     EXPECT_FLOAT_EQ(block.samples[0].boxCenter.x - block.samples[0].boxExtents.x, -5.0f);
+}
+
+// A probe's texture by its mode: a realtime one shows the black cube until
+// its own texture exists and has been rendered.
+TEST_F(ReflectionProbesTest, AProbesTextureIsItsModesAndARealtimeOneIsBlackUntilRendered)
+{
+    const InstanceID baked = MakeCube()->GetInstanceID();
+    const InstanceID custom = MakeCube()->GetInstanceID();
+    const InstanceID realtime = MakeCube()->GetInstanceID();
+    const InstanceID black = GetBlackCubeTexture()->GetInstanceID();
+    const struct
+    {
+        int mode;
+        InstanceID realtimeTexture;
+        bool rendered;
+        InstanceID texture;
+    } cases[] = {
+        {kReflectionProbeBaked, realtime, true, baked},
+        {kReflectionProbeCustom, realtime, true, custom},
+        {kReflectionProbeRealtime, realtime, true, realtime},
+        {kReflectionProbeRealtime, realtime, false, black},
+        {kReflectionProbeRealtime, 0, true, black},
+    };
+    for (const auto& c : cases)
+    {
+        ReflectionProbe p;
+        p.bakedTexture = baked;
+        p.customTexture = custom;
+        p.mode = c.mode;
+        p.realtimeTexture = c.realtimeTexture;
+        p.hasRealtimeTexture = c.rendered;
+        EXPECT_EQ(p.GetTexture(), c.texture) << "mode " << c.mode << ", own texture " << c.realtimeTexture
+                                             << ", rendered " << c.rendered;
+    }
 }
 
 TEST_F(ReflectionProbesTest, AnUnknownModeSaysSoAndGivesTheBlackCubeInTheTables)
@@ -320,6 +375,22 @@ TEST_F(ReflectionProbesTest, RealtimeProbesRenderOneStepPerFrameWhileTheSwitchIs
     probes->ExecuteSteps();
     EXPECT_EQ(StepLog::Lines(), (std::vector<std::string>{"faces 63", "convolve 0", "convolve 1", "finish"}));
     EXPECT_FALSE(p.renderPending);
+    {
+        // Without a way to render faces the other steps still run.
+        ReflectionProbeRenderHooks faceless = kLoggingHooks;
+        faceless.renderFaces = nullptr;
+        velto::test::ScopedService<const ReflectionProbeRenderHooks> noFaces{&faceless};
+        StepLog::Lines().clear();
+        probes->RequestRender(p, kReflectionProbeNoTimeSlicing, 0, true);
+        probes->ExecuteSteps();
+        EXPECT_EQ(StepLog::Lines(), (std::vector<std::string>{"convolve 0", "convolve 1", "finish"}));
+    }
+    // A forced request while that step is still queued queues no second one.
+    StepLog::Lines().clear();
+    probes->RequestRender(p, kReflectionProbeNoTimeSlicing, 0, false);
+    probes->RequestRender(p, kReflectionProbeNoTimeSlicing, 0, true);
+    probes->ExecuteSteps();
+    EXPECT_EQ(StepLog::Lines(), (std::vector<std::string>{"faces 63", "convolve 0", "convolve 1", "finish"}));
 }
 
 namespace

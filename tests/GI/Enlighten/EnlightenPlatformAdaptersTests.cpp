@@ -194,6 +194,23 @@ TEST(VeltoGeoStream, AWriteTheFileRefusesClearsTheOkFlag)
         EXPECT_EQ(stream.Write(bytes, 1, 4), 0u);
         EXPECT_FALSE(stream.IsOk());
     }
+    for (const uint64_t start : {uint64_t(0), uint64_t(5000)})
+    {
+        // Writes appended up to the window's very end still wait in it (a
+        // window begun after a seek too); the first byte beyond it needs the
+        // window written out.
+        SCOPED_TRACE(start);
+        VeltoGeoStream stream(file);
+        ASSERT_TRUE(stream.Seek(start));
+        const std::vector<uint8_t> half(2048, 0x33);
+        EXPECT_EQ(stream.Write(half.data(), 1, half.size()), half.size());
+        EXPECT_EQ(stream.Write(half.data(), 2, half.size() / 2), half.size() / 2);
+        EXPECT_TRUE(stream.IsOk());
+        EXPECT_EQ(stream.GetWindowStart(), start);
+        EXPECT_EQ(stream.GetWindowLength(), 4096u);
+        EXPECT_EQ(stream.Write(half.data(), 1, 1), 0u);
+        EXPECT_FALSE(stream.IsOk());
+    }
     file.Close();
 }
 

@@ -341,6 +341,42 @@ TEST(GIFrame, WithoutItsWireframePassTheOverlayStillDrawsTheTexture)
     overlay.m_TextureVersion = Hash128();
 }
 
+// A selected renderer that has lost its mesh has no UV layout to draw: the
+// overlay shows its texture alone.
+TEST(GIFrame, ARendererWithoutItsMeshGetsTheTextureWithoutTheWireframe)
+{
+    std::string why;
+    std::unique_ptr<gi_test::GISampleFrame> frame = gi_test::GISampleFrame::Create(kWidth, kHeight, &why);
+    if (frame == nullptr)
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(frame->Load());
+    frame->Step(6);
+    ScopedMainDataShaders shaders;
+    GIDebugVisualization& overlay = GIDebugVisualization::Get();
+    overlay.m_TextureType = kGIDebugAlbedo;
+    overlay.SelectNext(1);
+    ASSERT_EQ(overlay.m_SelectedObject, frame->Wall().GetInstanceID());
+    frame->Wall().SetSharedMeshID(0);
+    ASSERT_EQ(frame->Wall().GetCachedMesh(), nullptr);
+    const std::vector<uint8_t> pixels = frame->Render("gi-debug-overlay-no-mesh.png");
+    const int side = kHeight - 10, top = kHeight - 5;
+    const ColorRGBA inside = frame->Mean(pixels, 15, top - side + 10, side - 20, side - 20);
+    const float* wall = databuild::GISampleLayout::kWallAlbedo;
+    const float got[3] = {inside.r, inside.g, inside.b};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(got[c], wall[c], 0.04f) << "the albedo alone, channel " << c;
+    EXPECT_EQ(frame->Mean(pixels, 4, top - side / 2, 1, 1), ColorRGBA(1, 1, 1, 1)) << "inside its border";
+
+    overlay.m_SelectedObject = 0;
+    overlay.m_CurrentIndex = 0;
+    overlay.m_SystemHash = Hash128();
+    overlay.m_TextureType = kGIDebugIrradiance;
+    if (overlay.m_Texture != nullptr)
+        DestroySingleObject(overlay.m_Texture);
+    overlay.m_Texture = nullptr;
+    overlay.m_TextureVersion = Hash128();
+}
+
 namespace
 {
 

@@ -14,6 +14,7 @@
 #include "core/log/CallbackArray.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/textures/BuiltinTextures.h"
 #include "Runtime/textures/Texture2D.h"
 #include "tests/GI/LightTestSupport.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -392,6 +394,21 @@ TEST_F(RuntimeManagerTest, AnAtlasedSystemCountsItsOutputsMarksUploadsAndPublish
             EXPECT_EQ(atlas->needsUpload[0].load(), updated >= 0 && updated != 1 ? 1 : 0) << updated;
             EXPECT_EQ(atlas->needsUpload[1].load(), updated == 1 ? 1 : 0) << updated;
         }
+        // An index outside the five outputs names none: no pointer, no row
+        // bytes, no allocation, no update mark.
+        for (int32_t outside : {-1, int32_t(kGIOutputCount), INT32_MIN, INT32_MAX})
+        {
+            atlas->needsUpload[0].store(0);
+            atlas->needsUpload[1].store(0);
+            EXPECT_EQ(system.AllocateOutput(nullptr, outside, 6), nullptr) << outside;
+            EXPECT_EQ(system.GetOutputPointer(outside), nullptr) << outside;
+            EXPECT_EQ(system.GetOutputRowBytes(outside), 0) << outside;
+            system.SetOutputUpdated(outside, true);
+            system.CommitOutputs();
+            EXPECT_EQ(atlas->needsUpload[0].load() + atlas->needsUpload[1].load(), 0) << outside;
+            EXPECT_EQ(atlas->userCount.load(), 1) << outside;
+        }
+        EXPECT_EQ(system.GetOutputPointer(0), out) << "the irradiance output stays";
     }
     EXPECT_EQ(atlas->userCount.load(), 0) << "the destructor gives its output back";
 
@@ -474,6 +491,18 @@ TEST_F(RuntimeManagerTest, TheDebugOverlayDrawsNothingUntilSelectedAndSelectionW
 {
     ASSERT_TRUE(GIDebugVisualization::Exists()) << "made at start-up";
     GIDebugVisualization overlay;
+    // A new overlay: nothing selected, irradiance, no texture, not cycling,
+    // a two-second interval.
+    EXPECT_EQ(overlay.m_SelectedObject, 0);
+    EXPECT_EQ(overlay.m_TextureType, kGIDebugIrradiance);
+    EXPECT_EQ(overlay.m_SystemHash, Hash128());
+    EXPECT_EQ(overlay.m_TextureVersion, Hash128());
+    EXPECT_EQ(overlay.m_FilterMode, 0);
+    EXPECT_FALSE(overlay.m_CyclingEnabled);
+    EXPECT_FALSE(overlay.m_CyclingPaused);
+    EXPECT_EQ(overlay.m_CurrentIndex, 0);
+    EXPECT_EQ(overlay.m_CycleInterval, 2.0f);
+    EXPECT_EQ(overlay.m_NextSwitchTime, 0.0);
     device->ClearCalls();
     overlay.DrawForCamera(1024, 768);
     EXPECT_EQ(device->Count("ImmediateBegin"), 0u);
@@ -559,6 +588,8 @@ public:
         // Handed out only when asked for; it holds no points.
         bool withWorkspace = false;
         Enlighten::InputWorkspace workspace;
+        std::vector<uint32_t> charts;
+        int32_t chartWidth = 0, chartHeight = 0;
     };
     void Add(const Hash128& hash, uint8_t value)
     {
@@ -582,6 +613,9 @@ public:
         out.normalWidth = it->second.normalWidth;
         out.normalHeight = it->second.normalHeight;
         out.inputWorkspace = it->second.withWorkspace ? &it->second.workspace : nullptr;
+        out.chartMap = it->second.charts.empty() ? nullptr : it->second.charts.data();
+        out.chartWidth = it->second.chartWidth;
+        out.chartHeight = it->second.chartHeight;
         return true;
     }
     const Enlighten::RadProbeSetCore* FindProbeSetData(const Hash128&) override { return nullptr; }
@@ -673,13 +707,20 @@ TEST_F(RuntimeManagerTest, ATerrainsFirstChunkShowsTheWholeGridStitchedTileByTil
     for (int x = 0; x < 8; ++x)
         EXPECT_EQ(rowImage.GetRowPtr(1)[x * 4], uint8_t(1 + x / 2)) << x;
     DestroySingleObject(row);
-    // A grid of more chunks than the mapping has systems is no grid.
-    gMapping.Assign(renderers, systems, {}, {{0, 3, 2}});
-    single = manager->CreateGIDebugTexture(Hash128(10, 0), kGIDebugAlbedo);
-    ASSERT_NE(single, nullptr);
-    EXPECT_EQ(single->GetDataWidth(), 2);
-    EXPECT_EQ(single->GetDataHeight(), 2);
-    DestroySingleObject(single);
+    // A grid of more chunks than the mapping has systems, or of no columns
+    // or rows, is no grid.
+    for (const EnlightenTerrainChunksInformation& grid :
+         {EnlightenTerrainChunksInformation{0, 3, 2}, EnlightenTerrainChunksInformation{0, 0, 2},
+          EnlightenTerrainChunksInformation{0, 2, 0}})
+    {
+        SCOPED_TRACE(testing::Message() << grid.numChunksInX << " x " << grid.numChunksInY);
+        gMapping.Assign(renderers, systems, {}, {grid});
+        single = manager->CreateGIDebugTexture(Hash128(10, 0), kGIDebugAlbedo);
+        ASSERT_NE(single, nullptr);
+        EXPECT_EQ(single->GetDataWidth(), 2);
+        EXPECT_EQ(single->GetDataHeight(), 2);
+        DestroySingleObject(single);
+    }
     // One chunk without data: no half-filled grid.
     gMapping.Assign(renderers, systems, {}, {{0, 2, 2}});
     store.systems.erase(Hash128(23, 0));
@@ -706,6 +747,65 @@ TEST_F(RuntimeManagerTest, ASystemWhoseAlbedoCannotBeRenderedIsNotQueuedForSendi
     EXPECT_TRUE(manager->GetRerenderList().empty());
     EXPECT_TRUE(manager->GetSendList().empty());
     manager->SetDataStore(nullptr);
+}
+
+namespace
+{
+// Reads back a target whose top-left texel alone is covered, in grey 200.
+class CornerCoveredDevice final : public velto::test::RecordingGfxDevice
+{
+public:
+    bool ReadbackImage(int x, int y, int width, int height, uint8_t* rgba) override
+    {
+        RecordingGfxDevice::ReadbackImage(x, y, width, height, rgba);
+        std::memset(rgba, 200, 3);
+        rgba[3] = 255;
+        return true;
+    }
+};
+} // namespace
+
+// The albedo is rendered at twice the system's size, dilated once within the
+// system's charts and box-filtered down: an empty texel takes a covered
+// neighbour's colour only when the chart map puts both in one chart.
+TEST_F(RuntimeManagerTest, TheAlbedoIsDilatedOnlyWithinTheChartsOfTheSystemsChartMap)
+{
+    CornerCoveredDevice corner;
+    SetGfxDevice(&corner);
+    if (GetTemporaryRenderTexturePoolIfCreated() == nullptr)
+        InitTemporaryRenderTexturePool();
+    MemoryDataStore store;
+    store.Add(Hash128(20, 0), 1);
+    manager->MapGuidToDataHash(Hash128(10, 0), Hash128(20, 0));
+    manager->SetDataStore(&store);
+    MemoryDataStore::System& system = store.systems[Hash128(20, 0)];
+    // 4 x 4 render target: the covered texel and its right neighbour are
+    // chart 1; the texels below them are chart 2.
+    const struct
+    {
+        const char* what;
+        std::vector<uint32_t> charts;
+        int32_t chartSize;
+        uint8_t colour, alpha; // of the albedo's top-left texel
+    } cases[] = {
+        {"no chart map: all three neighbours filled", {}, 0, 200, 255},
+        {"two charts: only the right neighbour filled", {1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, 4, 100, 127},
+        {"one chart", std::vector<uint32_t>(16, 3), 4, 200, 255},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        system.charts = c.charts;
+        system.chartWidth = system.chartHeight = c.chartSize;
+        ASSERT_TRUE(manager->RenderSystemAlbedoAndEmission(Hash128(10, 0), false, false));
+        EXPECT_EQ(system.albedo[0], c.colour);
+        EXPECT_EQ(system.albedo[2], c.colour);
+        EXPECT_EQ(system.albedo[3], c.alpha);
+        EXPECT_EQ(system.albedo[4 * 3 + 3], 0) << "the bottom-right texel stays empty";
+        EXPECT_EQ(system.emissive[0], 0) << "emission off: cleared";
+    }
+    manager->SetDataStore(nullptr);
+    SetGfxDevice(device.get());
 }
 
 // The directional output brings the system's normal texture into the
@@ -762,6 +862,42 @@ TEST_F(RuntimeManagerTest, TheDirectionalOutputCopiesTheNormalsToTheSystemsPlace
         }
     atlas->userCount.store(0);
     manager->ReleaseUnusedAtlases();
+    manager->SetDataStore(nullptr);
+}
+
+// A debug texture's size by its type: albedo and emission the albedo's size,
+// irradiance (also asked as 0) and directional irradiance the output's; any
+// other type, or a system without data, has none.
+TEST_F(RuntimeManagerTest, ADebugTexturesSizeFollowsItsType)
+{
+    MemoryDataStore store;
+    store.Add(Hash128(30, 0), 7);
+    store.systems[Hash128(30, 0)].core.m_OutputWidth = 6; // output 6 x 4, albedo 2 x 2
+    manager->MapGuidToDataHash(Hash128(31, 0), Hash128(30, 0));
+    manager->SetDataStore(&store);
+    const struct
+    {
+        uint64_t guid;
+        int type;
+        bool known;
+        int width, height;
+    } cases[] = {
+        {31, kGIDebugAlbedo, true, 2, 2}, {31, kGIDebugEmission, true, 2, 2},
+        {31, kGIDebugIrradiance, true, 6, 4}, {31, kGIDebugDirectionalIrradiance, true, 6, 4},
+        {31, 0, true, 6, 4},  {31, 5, false, -1, -1}, {31, 8, false, -1, -1},
+        {32, kGIDebugIrradiance, false, -1, -1}, {32, kGIDebugAlbedo, false, -1, -1},
+    };
+    for (const auto& c : cases)
+    {
+        int w = -1, h = -1;
+        EXPECT_EQ(manager->GetGIDebugTextureSize(Hash128(c.guid, 0), c.type, w, h), c.known)
+            << "system " << c.guid << ", type " << c.type;
+        if (c.known)
+        {
+            EXPECT_EQ(w, c.width) << c.type;
+            EXPECT_EQ(h, c.height) << c.type;
+        }
+    }
     manager->SetDataStore(nullptr);
 }
 

@@ -202,6 +202,26 @@ struct Solve
 // Floor texels near the wall (v near 1) and far from it.
 constexpr int kNearY = 14, kFarY = 1, kMidX = 8;
 
+// Only directional, point and spot lights light the scene: a light of any
+// other type adds nothing.
+TEST(EnlightenSolver, ALightOfAnUnknownTypeLightsNothing)
+{
+    Solve dark(nullptr, false);
+    dark.Steps(2);
+    for (int32_t type : {3, 7, -1})
+    {
+        Solve solve(nullptr, false);
+        InputLight light = DirectionalLight(1, 1, 1);
+        light.m_Type = type;
+        light.m_Position = {0.0f, 1.0f, 0.0f, 0.0f};
+        light.m_Range = 100.0f;
+        solve.manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, light, 1, 0, 0, 1);
+        solve.Steps(2);
+        EXPECT_EQ(solve.Output(solve.floor), dark.Output(dark.floor)) << "type " << type;
+        EXPECT_EQ(solve.Output(solve.wall), dark.Output(dark.wall)) << "type " << type;
+    }
+}
+
 TEST(EnlightenSolver, BounceFollowsTheLightColourOnTheNextSolve)
 {
     Solve solve(nullptr, true);
@@ -765,6 +785,49 @@ std::vector<Encoded> EncodeAll(const Scene& scene)
     return out;
 }
 
+// Delivers every byte asked for, but reports itself failed from a given read
+// on: the readers test the stream's ok flag after reading.
+class FailingAfterStream final : public Geo::IGeoStream
+{
+public:
+    FailingAfterStream(const std::vector<uint8_t>& bytes, int failFrom)
+        : m_Inner(bytes.data(), bytes.size()), m_FailFrom(failFrom)
+    {
+    }
+    size_t Write(const void*, size_t, size_t) override { return 0; }
+    size_t Read(void* buffer, size_t elementSize, size_t count) override
+    {
+        ++reads;
+        return m_Inner.Read(buffer, elementSize, count);
+    }
+    uint64_t Tell() override { return m_Inner.Tell(); }
+    bool Seek(uint64_t position) override { return m_Inner.Seek(position); }
+    bool IsEof() override { return m_Inner.IsEof(); }
+    bool IsOk() override { return reads < m_FailFrom && m_Inner.IsOk(); }
+    int reads = 0;
+
+private:
+    Geo::MemoryStream m_Inner;
+    int m_FailFrom;
+};
+
+TEST(EnlightenBlocks, AStreamThatReportsAFailureGivesNoBlockWhateverItDelivered)
+{
+    Scene scene;
+    for (const Encoded& e : EncodeAll(scene))
+    {
+        SCOPED_TRACE(e.name);
+        FailingAfterStream counting(e.bytes, INT32_MAX);
+        ASSERT_TRUE(e.read(counting));
+        ASSERT_GT(counting.reads, 0);
+        for (int failFrom = 1; failFrom <= counting.reads; ++failFrom)
+        {
+            FailingAfterStream failing(e.bytes, failFrom);
+            EXPECT_FALSE(e.read(failing)) << "failed from read " << failFrom << " of " << counting.reads;
+        }
+    }
+}
+
 TEST(EnlightenBlocks, ReadWhatWasWrittenAndRefuseEveryShortenedCopy)
 {
     Scene scene;
@@ -922,6 +985,53 @@ TEST(EnlightenBlocks, RefuseWrongTagsVersionsCountsAndIndices)
         PutI32(bytes, d.at, d.value);
         Geo::MemoryStream s(bytes.data(), bytes.size());
         EXPECT_TRUE(e.read(s));
+    }
+}
+
+// A stored transfer names one of the system's own points (dependency 0) or a
+// point of a listed dependency, with a finite factor of at least 0.
+TEST(EnlightenBlocks, AStoredTransferMustNameAnExistingPointWithAFiniteFactor)
+{
+    const Geo::GeoGuid id{7, 7};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* what;
+        int32_t dependency, point;
+        float factor;
+        bool read;
+    } cases[] = {
+        {"the system's last point", 0, 3, 0.5f, true},
+        {"one past the system's points", 0, 4, 0.5f, false},
+        {"a negative point", 0, -1, 0.5f, false},
+        {"a dependency's point past this system's count", 1, 100, 0.5f, true},
+        {"a point past the limit", 1, kMaxPoints, 0.5f, false},
+        {"a dependency past the list", 2, 0, 0.5f, false},
+        {"a negative dependency", -1, 0, 0.5f, false},
+        {"a factor of 0", 0, 0, 0.0f, true},
+        {"a negative factor", 0, 0, -0.25f, false},
+        {"no number", 0, 0, nan, false},
+    };
+    for (const auto& c : cases)
+    {
+        RadSystemCore* core = CreateRadSystemCore(id, 2, 2, 4, 2, 1);
+        ASSERT_NE(core, nullptr);
+        RadSystemTransfer& t = *core->m_Transfer;
+        t.m_Dependencies[1] = Geo::GeoGuid{8, 8};
+        const int32_t starts[5] = {0, 1, 1, 1, 1};
+        std::copy(starts, starts + 5, t.m_TransferStart);
+        t.m_Transfers[0] = TransferEntry{c.dependency, c.point, c.factor};
+        for (int i = 0; i < 4; ++i)
+            for (float& w : t.m_Output[i].m_Weights)
+                w = 0.0f;
+        Geo::MemoryStream out;
+        ASSERT_TRUE(WriteRadSystemCore(*core, out));
+        DeleteRadSystemCore(core);
+        const std::vector<uint8_t> bytes = Bytes(out);
+        Geo::MemoryStream in(bytes.data(), bytes.size());
+        RadSystemCore* read = ReadRadSystemCore(in, 0);
+        EXPECT_EQ(read != nullptr, c.read) << c.what;
+        DeleteRadSystemCore(read);
     }
 }
 
@@ -1256,6 +1366,60 @@ TEST(EnlightenBlocks, CoresAreMadeUpToEachCountsLimitAndNotPastIt)
         }
         DeleteRadProbeSetCore(core);
     }
+    // The output is at least 2 x 2 texels, at most the largest texture side,
+    // and even in each direction.
+    const struct
+    {
+        int32_t width, height;
+        bool made;
+    } outputs[] = {{2, 2, true},   {kMaxTextureSide, 2, true},      {2, kMaxTextureSide, true},
+                   {0, 2, false},  {2, 0, false},                   {kMaxTextureSide + 2, 2, false},
+                   {2, kMaxTextureSide + 2, false}, {5, 4, false}, {4, 5, false}};
+    for (const auto& c : outputs)
+    {
+        RadSystemCore* core = CreateRadSystemCore(id, c.width, c.height, 4, 1, 0);
+        EXPECT_EQ(core != nullptr, c.made) << "output " << c.width << " x " << c.height;
+        DeleteRadSystemCore(core);
+    }
+    // The input workspace and the visibility hold one record per point.
+    for (const auto& [points, made] : {std::pair{0, true}, std::pair{kMaxPoints, true},
+                                       std::pair{kMaxPoints + 1, false}, std::pair{-1, false}})
+    {
+        InputWorkspace* workspace = CreateInputWorkspace(id, points);
+        EXPECT_EQ(workspace != nullptr, made) << "workspace of " << points;
+        if (workspace)
+        {
+            EXPECT_EQ(workspace->m_NumPoints, points);
+        }
+        DeleteInputWorkspace(workspace);
+        PrecomputedVisibilityData* visibility = CreatePrecomputedVisibilityData(points);
+        EXPECT_EQ(visibility != nullptr, made) << "visibility of " << points;
+        if (visibility)
+        {
+            EXPECT_EQ(visibility->m_NumPoints, points);
+        }
+        DeletePrecomputedVisibilityData(visibility);
+    }
+    const struct
+    {
+        int32_t width, height, materials;
+        bool made;
+    } albedo[] = {{0, 0, 0, true},
+                  {kMaxTextureSide, kMaxTextureSide, kMaxMaterials, true},
+                  {kMaxTextureSide + 1, 1, 1, false},
+                  {1, kMaxTextureSide + 1, 1, false},
+                  {1, 1, kMaxMaterials + 1, false},
+                  {-1, 1, 1, false},
+                  {1, -1, 1, false},
+                  {1, 1, -1, false}};
+    for (const auto& c : albedo)
+    {
+        TextureAlbedoWorkspaceMaterialData* materials =
+            CreateTextureAlbedoWorkspaceMaterialData(c.width, c.height, c.materials);
+        EXPECT_EQ(materials != nullptr, c.made) << "albedo workspace " << c.width << " x " << c.height << ", "
+                                                << c.materials << " materials";
+        DeleteTextureAlbedoWorkspaceMaterialData(materials);
+    }
 }
 
 // Refuses every allocation of one description; counts the live blocks.
@@ -1279,6 +1443,38 @@ private:
     Geo::AnsiAllocator m_Inner;
     const char* m_Refused;
 };
+
+// An object the kit allocator refuses is no object: the manager, a system or
+// a probe set comes back null and nothing of it stays allocated.
+TEST(EnlightenUpdateManager, AManagerSystemOrProbeSetThatCannotBeAllocatedIsNullAndLeavesNothing)
+{
+    Scene scene;
+    const PrecomputedSystem& f = scene.systems[0];
+    for (const char* refused : {"MultithreadCpuUpdateManager", "CpuSystem", "CpuProbeSet"})
+    {
+        SCOPED_TRACE(refused);
+        RefusingAllocator allocator(refused);
+        Geo::SetMemoryAllocator(&allocator);
+        IUpdateManager* manager = MultithreadCpuUpdateManager::Create(UpdateManagerProperties());
+        const bool managerRefused = std::strcmp(refused, "MultithreadCpuUpdateManager") == 0;
+        EXPECT_EQ(manager == nullptr, managerRefused);
+        if (manager != nullptr)
+        {
+            BaseSystem* system = manager->AllocateSystem(f.m_Core, f.m_InputWorkspace, f.m_Visibility, 1);
+            EXPECT_EQ(system == nullptr, std::strcmp(refused, "CpuSystem") == 0);
+            std::vector<float> out(size_t(scene.probeSets[0]->m_NumProbes) * 12);
+            BaseProbeSet* probes = manager->AllocateProbeSet(scene.probeSets[0], nullptr, 0, 4, out.data());
+            EXPECT_EQ(probes == nullptr, std::strcmp(refused, "CpuProbeSet") == 0);
+            if (system != nullptr)
+                system->Release();
+            if (probes != nullptr)
+                probes->Release();
+            manager->Release();
+        }
+        EXPECT_EQ(allocator.Live(), 0);
+        Geo::SetMemoryAllocator(nullptr);
+    }
+}
 
 TEST(EnlightenBlocks, ABlockWhosePartCannotBeAllocatedIsRefusedAndLeavesNothing)
 {
@@ -1365,6 +1561,8 @@ TEST(EnlightenSolver, OutputIndicesOutsideTheOutputsNameNothing)
     EXPECT_EQ(std::memcmp(before.data(), static_cast<const void*>(system), before.size()), 0);
     EXPECT_TRUE(system->IsOutputUpdated(0));
     EXPECT_NE(system->GetOutputPointer(0), nullptr);
+    // A default output holds 4 bytes per texel of the system's output width.
+    EXPECT_EQ(system->GetOutputRowBytes(0), system->GetRadSystemCore()->m_OutputWidth * 4);
 }
 
 // The kit's memory stream: caller memory is read-only; an owned stream grows,
@@ -1535,6 +1733,51 @@ TEST(EnlightenPrecompute, SystemsThatCannotBeLaidOutAreRefused)
         for (RadProbeSetCore* s : sets)
             DeleteRadProbeSetCore(s);
     }
+    // Probe positions are finite x, y, z triples.
+    const struct
+    {
+        const char* what;
+        void (*damage)(PrecomputeProbeSetInput&);
+    } probeCases[] = {
+        {"probe position", [](PrecomputeProbeSetInput& p) { p.m_Positions[1] = std::numeric_limits<float>::quiet_NaN(); }},
+        {"last probe position", [](PrecomputeProbeSetInput& p) { p.m_Positions.back() = std::numeric_limits<float>::infinity(); }},
+        {"a partial triple", [](PrecomputeProbeSetInput& p) { p.m_Positions.push_back(0.0f); }},
+    };
+    for (const auto& c : probeCases)
+    {
+        std::vector<PrecomputeSystemInput> in;
+        std::vector<PrecomputeProbeSetInput> probes;
+        SampleScene(in, probes);
+        ASSERT_FALSE(probes.empty());
+        c.damage(probes[0]);
+        std::vector<PrecomputedSystem> systems;
+        std::vector<RadProbeSetCore*> sets;
+        EXPECT_FALSE(PrecomputeScene(in, probes, systems, sets)) << c.what;
+        EXPECT_TRUE(systems.empty() && sets.empty()) << c.what;
+    }
+}
+
+// A block the kit allocator refuses fails the whole precompute, which then
+// holds and leaves nothing.
+TEST(EnlightenPrecompute, ABlockThatCannotBeAllocatedFailsThePrecomputeAndLeavesNothing)
+{
+    std::vector<PrecomputeSystemInput> in;
+    std::vector<PrecomputeProbeSetInput> probes;
+    SampleScene(in, probes);
+    for (const char* refused : {"RadSystemCore", "InputWorkspace", "PrecomputedVisibilityData",
+                                "TextureAlbedoWorkspaceMaterialData", "RadProbeSetCore"})
+    {
+        SCOPED_TRACE(refused);
+        RefusingAllocator allocator(refused);
+        Geo::SetMemoryAllocator(&allocator);
+        std::vector<PrecomputedSystem> systems;
+        std::vector<RadProbeSetCore*> sets;
+        EXPECT_FALSE(PrecomputeScene(in, probes, systems, sets));
+        EXPECT_TRUE(systems.empty());
+        EXPECT_TRUE(sets.empty());
+        EXPECT_EQ(allocator.Live(), 0);
+        Geo::SetMemoryAllocator(nullptr);
+    }
 }
 
 // Over a fully covered 4 x 4 albedo grid, an 8 x 8 output texel blends its
@@ -1599,6 +1842,7 @@ TEST(EnlightenPrecompute, AnOutputTexelWithoutCoveredNeighboursTakesTheNearestWi
         {"nearest below", {{0, 0}}, {{0, 4, 0}, {0, 6, 0}, {0, 7, -1}}},
         {"nearest to the left and above", {{3, 3}}, {{1, 7, 0}, {0, 7, -1}, {7, 1, 0}, {7, 0, -1}}},
         {"the nearer of two", {{0, 0}, {3, 0}}, {{4, 2, 1}, {2, 2, 0}}},
+        {"the nearer of two in a column", {{0, 0}, {0, 3}}, {{2, 4, 1}, {2, 3, 0}}},
     };
     const float pos[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
     for (const auto& c : cases)
@@ -1673,6 +1917,46 @@ TEST(EnlightenPrecompute, ACollapsedTriangleFacesUpWithoutArea)
 
 // Every triangle of the scene shades the sky: a probe under a wide roof
 // sees about the lower half of a white sky, one out in the open all of it.
+// A probe at the centre of a cube open on one side sees the sky through
+// that side alone: one sixth of all directions.
+TEST(EnlightenPrecompute, AProbeInABoxOpenOnOneSideSeesASixthOfTheSky)
+{
+    PrecomputeSystemInput box;
+    box.m_SystemId = kWallId;
+    box.m_OutputWidth = box.m_OutputHeight = 8;
+    box.m_Materials = {Geo::GeoGuid{200, 2}};
+    const float uv0[2] = {0.1f, 0.1f}, uv1[2] = {0.2f, 0.1f}, uv2[2] = {0.1f, 0.2f};
+    // Faces at x = -1, x = 1, y = -1, y = 1 and z = -1; none at z = 1.
+    auto corner = [](int axis, float side, float u, float v, float out[3]) {
+        out[axis] = side;
+        out[(axis + 1) % 3] = u;
+        out[(axis + 2) % 3] = v;
+    };
+    const std::pair<int, float> faces[] = {{0, -1}, {0, 1}, {1, -1}, {1, 1}, {2, -1}};
+    for (const auto& [axis, side] : faces)
+    {
+        float a[3], b[3], c[3], d[3];
+        corner(axis, side, -1, -1, a);
+        corner(axis, side, 1, -1, b);
+        corner(axis, side, 1, 1, c);
+        corner(axis, side, -1, 1, d);
+        box.m_Triangles.push_back(Triangle(a, b, c, uv0, uv1, uv2));
+        box.m_Triangles.push_back(Triangle(a, c, d, uv0, uv1, uv2));
+    }
+    PrecomputeProbeSetInput set;
+    set.m_ProbeSetId = kProbesId;
+    set.m_Positions = {0, 0, 0};
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene({box}, {set}, systems, sets));
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_NEAR(sets[0]->m_Transfer->m_EnvironmentVisibility[0], 1.0f / 6.0f, 0.02f);
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
+    for (RadProbeSetCore* s : sets)
+        DeleteRadProbeSetCore(s);
+}
+
 TEST(EnlightenPrecompute, ARoofShadesTheSkyOfAProbeBeneathIt)
 {
     const float uv00[2] = {0, 0}, uv01[2] = {0, 1}, uv11[2] = {1, 1}, uv10[2] = {1, 0};
