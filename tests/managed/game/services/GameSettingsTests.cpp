@@ -162,6 +162,45 @@ TEST_F(GameSettingsTest, ProgressRules)
     }
 }
 
+// The current group is the unlocked one of the largest number, its current
+// level the open one of the largest number; of two records with one number
+// the earlier in the list stays, whatever their order or progress.
+TEST_F(GameSettingsTest, TheCurrentGroupAndLevelAreTheFurthestAndTiesKeepTheEarlier)
+{
+    struct Case
+    {
+        const char* name;
+        const char* progress;
+        int groupAt, levelAt; // list positions from 0; -1 for none
+    };
+    const Case cases[] = {
+        {"two unlocked groups of one number",
+         "[{\"number\":1,\"unlocked\":true,\"levels\":[{\"number\":1,\"state\":5}]},"
+         "{\"number\":2,\"unlocked\":true,\"levels\":[{\"number\":1,\"state\":2}]},"
+         "{\"number\":2,\"unlocked\":true,\"levels\":[{\"number\":1,\"state\":2}]},"
+         "{\"number\":1,\"unlocked\":true,\"levels\":[{\"number\":1,\"state\":2}]},"
+         "{\"number\":3,\"unlocked\":false,\"levels\":[{\"number\":1,\"state\":2}]}]",
+         1, 0},
+        {"two open levels of one number",
+         "[{\"number\":1,\"unlocked\":true,\"levels\":[{\"number\":1,\"state\":5},{\"number\":3,\"state\":2},"
+         "{\"number\":3,\"state\":4},{\"number\":2,\"state\":3},{\"number\":4,\"state\":1}]}]",
+         0, 1},
+        {"no level open",
+         "[{\"number\":1,\"unlocked\":true,\"levels\":[{\"number\":1,\"state\":1},{\"number\":2,\"state\":1}]}]",
+         0, -1},
+    };
+    GameSettings* s = NewRun();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s->groups = GameSettings::ProgressFromJson(Game::Json::Deserialize(Str(c.progress)));
+        s->FindCurrent();
+        auto* group = static_cast<GroupProgress*>(ambrel::ListGet(s->groups, c.groupAt));
+        EXPECT_EQ(s->currentGroup, group);
+        EXPECT_EQ(s->currentLevel, c.levelAt < 0 ? nullptr : ambrel::ListGet(group->levels, c.levelAt));
+    }
+}
+
 TEST_F(GameSettingsTest, AGroupOpensOnceTheStarsReachItsThresholdExactly)
 {
     PlayerPrefs::DeleteAll();
@@ -249,16 +288,27 @@ TEST_F(GameSettingsTest, ADateInAnotherLocalesFormDoesNotStopTheLoad)
 // progress is changed on purpose.
 TEST_F(GameSettingsTest, AProgressTextThatDoesNotReadIsKeptUntilTheProgressChanges)
 {
-    const char* texts[] = {
-        "[{\"number\":1,\"unlocked\":true}]",                     // a member missing
-        "[{\"number\":\"one\",\"unlocked\":true,\"levels\":[]}]", // a failed conversion
-        "[1,2]",                                                  // not objects
-        "{\"number\":1}",                                         // not a list
-        "not json",
-        "[[[[[[[[",
-        "[{\"number\":1e999}]",
+    struct Case
+    {
+        const char* text;
+        // What the warning names after its fixed text; empty when the text
+        // raised nothing (no value, or a value that holds no progress).
+        const char* problem;
     };
-    for (const char* text : texts)
+    const Case cases[] = {
+        {"[{\"number\":1,\"unlocked\":true}]", // a member missing
+         "KeyNotFoundException: The given key was not present in the dictionary"},
+        {"[{\"number\":\"one\",\"unlocked\":true,\"levels\":[]}]", // a failed conversion
+         "InvalidCastException: JSON value is not a number"},
+        {"[1,2]", "InvalidCastException: JSON value is not an object"}, // not objects
+        {"[null]", "NullReferenceException"},
+        {"{\"number\":1}", ""}, // not a list
+        {"not json", ""},
+        {"[[[[[[[[", ""},
+        {"[{\"number\":1e999}]", "OverflowException: JSON number outside the range of a double"},
+        {"[]", ""}, // a list without a group
+    };
+    for (const auto& [text, problem] : cases)
     {
         SCOPED_TRACE(text);
         PlayerPrefs::DeleteAll();
@@ -269,6 +319,8 @@ TEST_F(GameSettingsTest, AProgressTextThatDoesNotReadIsKeptUntilTheProgressChang
             LogRecorder log;
             EXPECT_EQ(ExceptionOf([&] { s = NewRun(); }), "");
             EXPECT_TRUE(log.Contains(GameSettings::kBadProgressText));
+            EXPECT_FALSE(log.Contains(GameSettings::kRepairedProgressText));
+            EXPECT_TRUE(log.Contains(std::string(GameSettings::kBadProgressText) + problem)) << problem;
         }
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->extraThrows, 6);
@@ -494,5 +546,26 @@ TEST_F(GameSettingsTest, StartAppliesTheStoredLanguageThroughTheKit)
     world.Frame();
     EXPECT_EQ(s->language, 34);
     EXPECT_TRUE(log.Contains("\"es\"")) << "the Spanish code reached the kit";
+}
+
+// A language value without a code of its own (German, the unknown value, a
+// value no language has) asks the kit for nothing, and the value stays.
+TEST_F(GameSettingsTest, StartAsksTheKitNothingForALanguageWithoutACode)
+{
+    auto* manager = world.AddScript<SmartLocalization::LanguageManager>("Languages");
+    for (int32_t value : {15, 42, 0, -1})
+    {
+        SCOPED_TRACE(value);
+        PlayerPrefs::SetInt(GameSettings::kLanguageKey, value);
+        GameSettings::Instance = nullptr;
+        LogRecorder log;
+        GameSettings* s =
+            world.AddScript<GameSettings>("Settings", [&](GameSettings* g) { g->languageManager = manager; });
+        world.Frame();
+        EXPECT_EQ(s->language, value);
+        EXPECT_FALSE(log.Contains("LanguageManager")) << "the kit was asked to change the language";
+        EXPECT_EQ(manager->get_CurrentlyLoadedCulture(), nullptr);
+        DestroyNow(s->get_gameObject());
+    }
 }
 } // namespace
