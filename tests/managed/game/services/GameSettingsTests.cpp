@@ -378,41 +378,50 @@ TEST_F(GameSettingsTest, AProgressOutOfShapeIsRepairedAndTheRestKept)
         const char* name;
         std::function<void(std::vector<std::string>&)> damage;
         bool group2Damaged;
-        const char* note = nullptr; // part of the warning, when it names a record
+        // The warning's list of what was repaired, in the order of the records.
+        const char* repairs;
+        bool group1FirstRun = false;
     };
     const Case cases[] = {
         {"group number 0", [&](auto& g) { g[2] = group("0", false, levels(table({"2"}))); }, false,
-         "group record 3 (number 0) dropped"},
-        {"group number max", [&](auto& g) { g[2] = group("2147483647", false, levels(table({"2"}))); }, false},
-        {"levels []", [&](auto& g) { g[1] = group("2", true, "[]"); }, true},
-        {"levels {}", [&](auto& g) { g[1] = group("2", true, "{}"); }, true},
+         "group record 3 (number 0) dropped; group 3 missing"},
+        {"group number max", [&](auto& g) { g[2] = group("2147483647", false, levels(table({"2"}))); }, false,
+         "group record 3 (number 2147483647) dropped; group 3 missing"},
+        {"levels []", [&](auto& g) { g[1] = group("2", true, "[]"); }, true, "group 2: 20 levels from the first run"},
+        {"levels {}", [&](auto& g) { g[1] = group("2", true, "{}"); }, true, "group 2: 20 levels from the first run"},
         {"levels cut short",
          [&](auto& g) {
              g[3] = group("4", false, levels({{"1", "2"}, {"2", "1"}}));
          },
-         false},
+         false, "group 4: 18 levels from the first run"},
         {"level number 0",
          [&](auto& g) {
              g[3] = group("4", false, levels({{"0", "2"}}));
          },
-         false},
+         false, "group 4: 1 level records dropped; group 4: 20 levels from the first run"},
         {"level state 9",
          [&](auto& g) {
              g[4] = group("5", false, levels(table({"9", "-1"})));
          },
-         false},
+         false, "group 5: 2 level records dropped; group 5: 2 levels from the first run"},
         {"a level twice, none missing",
          [&](auto& g) {
              auto twice = table({"2"});
              twice.emplace_back("3", "1");
              g[3] = group("4", false, levels(twice));
          },
-         false},
-        {"a group missing", [&](auto& g) { g.pop_back(); }, false},
-        {"a group twice", [&](auto& g) { g.push_back(group("2", false, levels(table({})))); }, false},
+         false, "group 4: 1 level records dropped"},
+        {"a group missing", [&](auto& g) { g.pop_back(); }, false, "group 5 missing"},
+        {"a group twice", [&](auto& g) { g.push_back(group("2", false, levels(table({})))); }, false,
+         "group record 6 (number 2) dropped"},
         {"a sixth group", [&](auto& g) { g.push_back(group("6", true, levels(table({"5"})))); }, false,
          "group record 6 (number 6) dropped"},
-        {"groups out of order", [&](auto& g) { std::swap(g[3], g[4]); }, false},
+        {"groups out of order", [&](auto& g) { std::swap(g[3], g[4]); }, false,
+         "group 5 out of order; group 4 out of order"},
+        // The first group, when missing, is the first run's: unlocked, level 1 open.
+        {"the first group missing", [&](auto& g) { g.erase(g.begin()); }, false,
+         "group 2 out of order; group 3 out of order; group 4 out of order; group 5 out of order; group 1 missing",
+         true},
     };
     for (const Case& c : cases)
     {
@@ -429,11 +438,8 @@ TEST_F(GameSettingsTest, AProgressOutOfShapeIsRepairedAndTheRestKept)
         {
             LogRecorder log;
             EXPECT_EQ(ExceptionOf([&] { s = NewRun(); }), "");
-            EXPECT_TRUE(log.Contains(GameSettings::kRepairedProgressText));
-            if (c.note != nullptr)
-            {
-                EXPECT_TRUE(log.Contains(c.note)) << c.note;
-            }
+            EXPECT_EQ(log.CountExact(std::string(GameSettings::kRepairedProgressText) + c.repairs), 1u) << c.repairs;
+            EXPECT_FALSE(log.Contains(GameSettings::kBadProgressText));
         }
         ASSERT_NE(s, nullptr);
         ASSERT_EQ(s->GroupCount(), GameSettings::kGroupCount);
@@ -448,9 +454,10 @@ TEST_F(GameSettingsTest, AProgressOutOfShapeIsRepairedAndTheRestKept)
                 ASSERT_LE(s->GetLevel(n, l)->state, 5);
             }
         }
-        EXPECT_EQ(s->GetLevel(1, 1)->state, 5);
-        EXPECT_EQ(s->GetLevel(1, 2)->state, 3);
-        EXPECT_EQ(s->GetLevel(1, 3)->state, 2);
+        EXPECT_TRUE(s->GetGroup(1)->unlocked);
+        EXPECT_EQ(s->GetLevel(1, 1)->state, c.group1FirstRun ? LevelProgress::kOpen : 5);
+        EXPECT_EQ(s->GetLevel(1, 2)->state, c.group1FirstRun ? LevelProgress::kLocked : 3);
+        EXPECT_EQ(s->GetLevel(1, 3)->state, c.group1FirstRun ? LevelProgress::kLocked : 2);
         EXPECT_TRUE(s->GetGroup(2)->unlocked);
         EXPECT_EQ(s->GetLevel(2, 1)->state, c.group2Damaged ? LevelProgress::kOpen : 4);
         EXPECT_FALSE(s->GetGroup(3)->unlocked);
