@@ -220,6 +220,31 @@ TEST_F(GameSettingsTest, AGroupOpensOnceTheStarsReachItsThresholdExactly)
     EXPECT_FALSE(s->GetGroup(3)->unlocked) << "90 stars open the third";
 }
 
+// The stars are counted once: every group whose threshold they reach opens
+// in the same call, up to the last group.
+TEST_F(GameSettingsTest, EveryGroupWhoseThresholdTheStarsReachOpensUpToTheLast)
+{
+    PlayerPrefs::DeleteAll();
+    GameSettings* s = NewRun();
+    for (int32_t g = 1; g <= 3; ++g)
+    {
+        s->SetGroupUnlocked(g, true);
+        for (int32_t l = 1; l <= GameSettings::kLevelsPerGroup; ++l)
+            s->RaiseLevelState(g, l, g == 3 && l == 20 ? 4 : 5);
+    }
+    ASSERT_EQ(GameSettings::StarsToOpen(5), 180);
+    ASSERT_EQ(s->CountStars(0), 179);
+    EXPECT_TRUE(s->OpenGroupsByStars());
+    EXPECT_TRUE(s->GetGroup(4)->unlocked);
+    EXPECT_FALSE(s->GetGroup(5)->unlocked);
+    EXPECT_FALSE(s->OpenGroupsByStars()) << "nothing is left to open at 179 stars";
+
+    s->RaiseLevelState(3, 20, 5);
+    ASSERT_EQ(s->CountStars(0), 180);
+    EXPECT_TRUE(s->OpenGroupsByStars());
+    EXPECT_TRUE(s->GetGroup(5)->unlocked);
+}
+
 TEST_F(GameSettingsTest, ASecondInstanceDestroysItselfAndChangesNothing)
 {
     GameSettings* first = NewRun();
@@ -401,9 +426,9 @@ TEST_F(GameSettingsTest, AProgressOutOfShapeIsRepairedAndTheRestKept)
          false, "group 4: 1 level records dropped; group 4: 20 levels from the first run"},
         {"level state 9",
          [&](auto& g) {
-             g[4] = group("5", false, levels(table({"9", "-1"})));
+             g[4] = group("5", false, levels(table({"9", "-1", "6", "0", "5", "1"})));
          },
-         false, "group 5: 2 level records dropped; group 5: 2 levels from the first run"},
+         false, "group 5: 4 level records dropped; group 5: 4 levels from the first run"},
         {"a level twice, none missing",
          [&](auto& g) {
              auto twice = table({"2"});
