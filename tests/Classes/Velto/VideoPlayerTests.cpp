@@ -202,6 +202,11 @@ TEST_F(VideoPlayerTest, LoadingASecondMovieMakesItsItemCurrent)
     const avf::AVPlayerItemRef second = first->CurrentItem();
     ASSERT_TRUE(media_test::PumpUntil([&] { return second->Status() != avf::AVPlayerItemStatusUnknown; }, 500));
     EXPECT_EQ(delegate.ready, 3);
+    // The item it replaced is no longer listened to: its end is not the player's.
+    uikit::NotificationCenter::Default().Post(avf::AVPlayerItemDidPlayToEndTimeNotification, firstItem.get());
+    EXPECT_EQ(delegate.finished, 0);
+    uikit::NotificationCenter::Default().Post(avf::AVPlayerItemDidPlayToEndTimeNotification, second.get());
+    EXPECT_EQ(delegate.finished, 1);
 }
 
 // ---- the texture path on the real driver ------------------------------------------------
