@@ -202,6 +202,11 @@ TEST_F(VideoPlayerTest, LoadingASecondMovieMakesItsItemCurrent)
     const avf::AVPlayerItemRef second = first->CurrentItem();
     ASSERT_TRUE(media_test::PumpUntil([&] { return second->Status() != avf::AVPlayerItemStatusUnknown; }, 500));
     EXPECT_EQ(delegate.ready, 3);
+    // The item it replaced is no longer listened to: its end is not the player's.
+    uikit::NotificationCenter::Default().Post(avf::AVPlayerItemDidPlayToEndTimeNotification, firstItem.get());
+    EXPECT_EQ(delegate.finished, 0);
+    uikit::NotificationCenter::Default().Post(avf::AVPlayerItemDidPlayToEndTimeNotification, second.get());
+    EXPECT_EQ(delegate.finished, 1);
 }
 
 // ---- the texture path on the real driver ------------------------------------------------
@@ -752,10 +757,10 @@ TEST_F(VideoTextureTest, ReleasedTexturesGiveBackTheirGLTextures)
 // 4-byte texels arrive as they are laid out, without a GL error.
 TEST_F(VideoTextureTest, FrameRowsArriveAsLaidOutWhateverTheUnpackAlignment)
 {
-    // Rows of 12 bytes, which an alignment of 8 would pad to 16.
-    avf::CVPixelBuffer pixels = SolidFrame(3, 2, 0, 0, 0, 0);
+    // Rows of 20 bytes, which an alignment of 8 would pad to 24.
+    avf::CVPixelBuffer pixels = SolidFrame(5, 2, 0, 0, 0, 0);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x)
+        for (int x = 0; x < 5; ++x)
             std::copy_n(std::array<uint8_t, 4>{uint8_t(40 * x), uint8_t(100 * y), 7, 255}.data(), 4,
                         &pixels.data[size_t(y) * pixels.bytesPerRow + size_t(x) * 4]);
     // The texture's stored texels, read back through a framebuffer.
@@ -764,8 +769,8 @@ TEST_F(VideoTextureTest, FrameRowsArriveAsLaidOutWhateverTheUnpackAlignment)
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
-        std::vector<uint8_t> texels(3 * 2 * 4);
-        glReadPixels(0, 0, 3, 2, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        std::vector<uint8_t> texels(5 * 2 * 4);
+        glReadPixels(0, 0, 5, 2, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glDeleteFramebuffers(1, &fbo);
         GetGfxSurfaceGLES().InvalidateDeviceState();
@@ -786,11 +791,11 @@ TEST_F(VideoTextureTest, FrameRowsArriveAsLaidOutWhateverTheUnpackAlignment)
         std::function<VideoCacheTexture*()> upload;
         const std::vector<uint8_t>& expected;
     } uploads[] = {
-        {"a new sampled texture", [&] { return sampled = CreateSampledTextureFromPixelBuffer(cache, &pixels, 3, 2); },
+        {"a new sampled texture", [&] { return sampled = CreateSampledTextureFromPixelBuffer(cache, &pixels, 5, 2); },
          pixels.data},
         {"written in place",
          [&] { return UpdateSampledTextureFromPixelBuffer(sampled, &pixels) ? sampled : nullptr; }, pixels.data},
-        {"a drawn texture", [&] { return drawn = CreateTextureFromPixelBuffer(cache, &pixels, 3, 2); }, rgba},
+        {"a drawn texture", [&] { return drawn = CreateTextureFromPixelBuffer(cache, &pixels, 5, 2); }, rgba},
     };
     for (const auto& u : uploads)
     {

@@ -162,6 +162,45 @@ TEST_F(GameSettingsTest, ProgressRules)
     }
 }
 
+// The current group is the unlocked one of the largest number, its current
+// level the open one of the largest number; of two records with one number
+// the earlier in the list stays, whatever their order or progress.
+TEST_F(GameSettingsTest, TheCurrentGroupAndLevelAreTheFurthestAndTiesKeepTheEarlier)
+{
+    struct Case
+    {
+        const char* name;
+        const char* progress;
+        int groupAt, levelAt; // list positions from 0; -1 for none
+    };
+    const Case cases[] = {
+        {"two unlocked groups of one number",
+         "[{\"number\":1,\"unlocked\":true,\"levels\":[{\"number\":1,\"state\":5}]},"
+         "{\"number\":2,\"unlocked\":true,\"levels\":[{\"number\":1,\"state\":2}]},"
+         "{\"number\":2,\"unlocked\":true,\"levels\":[{\"number\":1,\"state\":2}]},"
+         "{\"number\":1,\"unlocked\":true,\"levels\":[{\"number\":1,\"state\":2}]},"
+         "{\"number\":3,\"unlocked\":false,\"levels\":[{\"number\":1,\"state\":2}]}]",
+         1, 0},
+        {"two open levels of one number",
+         "[{\"number\":1,\"unlocked\":true,\"levels\":[{\"number\":1,\"state\":5},{\"number\":3,\"state\":2},"
+         "{\"number\":3,\"state\":4},{\"number\":2,\"state\":3},{\"number\":4,\"state\":1}]}]",
+         0, 1},
+        {"no level open",
+         "[{\"number\":1,\"unlocked\":true,\"levels\":[{\"number\":1,\"state\":1},{\"number\":2,\"state\":1}]}]",
+         0, -1},
+    };
+    GameSettings* s = NewRun();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s->groups = GameSettings::ProgressFromJson(Game::Json::Deserialize(Str(c.progress)));
+        s->FindCurrent();
+        auto* group = static_cast<GroupProgress*>(ambrel::ListGet(s->groups, c.groupAt));
+        EXPECT_EQ(s->currentGroup, group);
+        EXPECT_EQ(s->currentLevel, c.levelAt < 0 ? nullptr : ambrel::ListGet(group->levels, c.levelAt));
+    }
+}
+
 TEST_F(GameSettingsTest, AGroupOpensOnceTheStarsReachItsThresholdExactly)
 {
     PlayerPrefs::DeleteAll();
@@ -179,6 +218,31 @@ TEST_F(GameSettingsTest, AGroupOpensOnceTheStarsReachItsThresholdExactly)
     EXPECT_TRUE(s->OpenGroupsByStars());
     EXPECT_TRUE(s->GetGroup(2)->unlocked);
     EXPECT_FALSE(s->GetGroup(3)->unlocked) << "90 stars open the third";
+}
+
+// The stars are counted once: every group whose threshold they reach opens
+// in the same call, up to the last group.
+TEST_F(GameSettingsTest, EveryGroupWhoseThresholdTheStarsReachOpensUpToTheLast)
+{
+    PlayerPrefs::DeleteAll();
+    GameSettings* s = NewRun();
+    for (int32_t g = 1; g <= 3; ++g)
+    {
+        s->SetGroupUnlocked(g, true);
+        for (int32_t l = 1; l <= GameSettings::kLevelsPerGroup; ++l)
+            s->RaiseLevelState(g, l, g == 3 && l == 20 ? 4 : 5);
+    }
+    ASSERT_EQ(GameSettings::StarsToOpen(5), 180);
+    ASSERT_EQ(s->CountStars(0), 179);
+    EXPECT_TRUE(s->OpenGroupsByStars());
+    EXPECT_TRUE(s->GetGroup(4)->unlocked);
+    EXPECT_FALSE(s->GetGroup(5)->unlocked);
+    EXPECT_FALSE(s->OpenGroupsByStars()) << "nothing is left to open at 179 stars";
+
+    s->RaiseLevelState(3, 20, 5);
+    ASSERT_EQ(s->CountStars(0), 180);
+    EXPECT_TRUE(s->OpenGroupsByStars());
+    EXPECT_TRUE(s->GetGroup(5)->unlocked);
 }
 
 TEST_F(GameSettingsTest, ASecondInstanceDestroysItselfAndChangesNothing)
@@ -249,16 +313,27 @@ TEST_F(GameSettingsTest, ADateInAnotherLocalesFormDoesNotStopTheLoad)
 // progress is changed on purpose.
 TEST_F(GameSettingsTest, AProgressTextThatDoesNotReadIsKeptUntilTheProgressChanges)
 {
-    const char* texts[] = {
-        "[{\"number\":1,\"unlocked\":true}]",                     // a member missing
-        "[{\"number\":\"one\",\"unlocked\":true,\"levels\":[]}]", // a failed conversion
-        "[1,2]",                                                  // not objects
-        "{\"number\":1}",                                         // not a list
-        "not json",
-        "[[[[[[[[",
-        "[{\"number\":1e999}]",
+    struct Case
+    {
+        const char* text;
+        // What the warning names after its fixed text; empty when the text
+        // raised nothing (no value, or a value that holds no progress).
+        const char* problem;
     };
-    for (const char* text : texts)
+    const Case cases[] = {
+        {"[{\"number\":1,\"unlocked\":true}]", // a member missing
+         "KeyNotFoundException: The given key was not present in the dictionary"},
+        {"[{\"number\":\"one\",\"unlocked\":true,\"levels\":[]}]", // a failed conversion
+         "InvalidCastException: JSON value is not a number"},
+        {"[1,2]", "InvalidCastException: JSON value is not an object"}, // not objects
+        {"[null]", "NullReferenceException"},
+        {"{\"number\":1}", ""}, // not a list
+        {"not json", ""},
+        {"[[[[[[[[", ""},
+        {"[{\"number\":1e999}]", "OverflowException: JSON number outside the range of a double"},
+        {"[]", ""}, // a list without a group
+    };
+    for (const auto& [text, problem] : cases)
     {
         SCOPED_TRACE(text);
         PlayerPrefs::DeleteAll();
@@ -269,6 +344,8 @@ TEST_F(GameSettingsTest, AProgressTextThatDoesNotReadIsKeptUntilTheProgressChang
             LogRecorder log;
             EXPECT_EQ(ExceptionOf([&] { s = NewRun(); }), "");
             EXPECT_TRUE(log.Contains(GameSettings::kBadProgressText));
+            EXPECT_FALSE(log.Contains(GameSettings::kRepairedProgressText));
+            EXPECT_TRUE(log.Contains(std::string(GameSettings::kBadProgressText) + problem)) << problem;
         }
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->extraThrows, 6);
@@ -326,41 +403,50 @@ TEST_F(GameSettingsTest, AProgressOutOfShapeIsRepairedAndTheRestKept)
         const char* name;
         std::function<void(std::vector<std::string>&)> damage;
         bool group2Damaged;
-        const char* note = nullptr; // part of the warning, when it names a record
+        // The warning's list of what was repaired, in the order of the records.
+        const char* repairs;
+        bool group1FirstRun = false;
     };
     const Case cases[] = {
         {"group number 0", [&](auto& g) { g[2] = group("0", false, levels(table({"2"}))); }, false,
-         "group record 3 (number 0) dropped"},
-        {"group number max", [&](auto& g) { g[2] = group("2147483647", false, levels(table({"2"}))); }, false},
-        {"levels []", [&](auto& g) { g[1] = group("2", true, "[]"); }, true},
-        {"levels {}", [&](auto& g) { g[1] = group("2", true, "{}"); }, true},
+         "group record 3 (number 0) dropped; group 3 missing"},
+        {"group number max", [&](auto& g) { g[2] = group("2147483647", false, levels(table({"2"}))); }, false,
+         "group record 3 (number 2147483647) dropped; group 3 missing"},
+        {"levels []", [&](auto& g) { g[1] = group("2", true, "[]"); }, true, "group 2: 20 levels from the first run"},
+        {"levels {}", [&](auto& g) { g[1] = group("2", true, "{}"); }, true, "group 2: 20 levels from the first run"},
         {"levels cut short",
          [&](auto& g) {
              g[3] = group("4", false, levels({{"1", "2"}, {"2", "1"}}));
          },
-         false},
+         false, "group 4: 18 levels from the first run"},
         {"level number 0",
          [&](auto& g) {
              g[3] = group("4", false, levels({{"0", "2"}}));
          },
-         false},
+         false, "group 4: 1 level records dropped; group 4: 20 levels from the first run"},
         {"level state 9",
          [&](auto& g) {
-             g[4] = group("5", false, levels(table({"9", "-1"})));
+             g[4] = group("5", false, levels(table({"9", "-1", "6", "0", "5", "1"})));
          },
-         false},
+         false, "group 5: 4 level records dropped; group 5: 4 levels from the first run"},
         {"a level twice, none missing",
          [&](auto& g) {
              auto twice = table({"2"});
              twice.emplace_back("3", "1");
              g[3] = group("4", false, levels(twice));
          },
-         false},
-        {"a group missing", [&](auto& g) { g.pop_back(); }, false},
-        {"a group twice", [&](auto& g) { g.push_back(group("2", false, levels(table({})))); }, false},
+         false, "group 4: 1 level records dropped"},
+        {"a group missing", [&](auto& g) { g.pop_back(); }, false, "group 5 missing"},
+        {"a group twice", [&](auto& g) { g.push_back(group("2", false, levels(table({})))); }, false,
+         "group record 6 (number 2) dropped"},
         {"a sixth group", [&](auto& g) { g.push_back(group("6", true, levels(table({"5"})))); }, false,
          "group record 6 (number 6) dropped"},
-        {"groups out of order", [&](auto& g) { std::swap(g[3], g[4]); }, false},
+        {"groups out of order", [&](auto& g) { std::swap(g[3], g[4]); }, false,
+         "group 5 out of order; group 4 out of order"},
+        // The first group, when missing, is the first run's: unlocked, level 1 open.
+        {"the first group missing", [&](auto& g) { g.erase(g.begin()); }, false,
+         "group 2 out of order; group 3 out of order; group 4 out of order; group 5 out of order; group 1 missing",
+         true},
     };
     for (const Case& c : cases)
     {
@@ -377,11 +463,8 @@ TEST_F(GameSettingsTest, AProgressOutOfShapeIsRepairedAndTheRestKept)
         {
             LogRecorder log;
             EXPECT_EQ(ExceptionOf([&] { s = NewRun(); }), "");
-            EXPECT_TRUE(log.Contains(GameSettings::kRepairedProgressText));
-            if (c.note != nullptr)
-            {
-                EXPECT_TRUE(log.Contains(c.note)) << c.note;
-            }
+            EXPECT_EQ(log.CountExact(std::string(GameSettings::kRepairedProgressText) + c.repairs), 1u) << c.repairs;
+            EXPECT_FALSE(log.Contains(GameSettings::kBadProgressText));
         }
         ASSERT_NE(s, nullptr);
         ASSERT_EQ(s->GroupCount(), GameSettings::kGroupCount);
@@ -396,9 +479,10 @@ TEST_F(GameSettingsTest, AProgressOutOfShapeIsRepairedAndTheRestKept)
                 ASSERT_LE(s->GetLevel(n, l)->state, 5);
             }
         }
-        EXPECT_EQ(s->GetLevel(1, 1)->state, 5);
-        EXPECT_EQ(s->GetLevel(1, 2)->state, 3);
-        EXPECT_EQ(s->GetLevel(1, 3)->state, 2);
+        EXPECT_TRUE(s->GetGroup(1)->unlocked);
+        EXPECT_EQ(s->GetLevel(1, 1)->state, c.group1FirstRun ? LevelProgress::kOpen : 5);
+        EXPECT_EQ(s->GetLevel(1, 2)->state, c.group1FirstRun ? LevelProgress::kLocked : 3);
+        EXPECT_EQ(s->GetLevel(1, 3)->state, c.group1FirstRun ? LevelProgress::kLocked : 2);
         EXPECT_TRUE(s->GetGroup(2)->unlocked);
         EXPECT_EQ(s->GetLevel(2, 1)->state, c.group2Damaged ? LevelProgress::kOpen : 4);
         EXPECT_FALSE(s->GetGroup(3)->unlocked);
@@ -494,5 +578,26 @@ TEST_F(GameSettingsTest, StartAppliesTheStoredLanguageThroughTheKit)
     world.Frame();
     EXPECT_EQ(s->language, 34);
     EXPECT_TRUE(log.Contains("\"es\"")) << "the Spanish code reached the kit";
+}
+
+// A language value without a code of its own (German, the unknown value, a
+// value no language has) asks the kit for nothing, and the value stays.
+TEST_F(GameSettingsTest, StartAsksTheKitNothingForALanguageWithoutACode)
+{
+    auto* manager = world.AddScript<SmartLocalization::LanguageManager>("Languages");
+    for (int32_t value : {15, 42, 0, -1})
+    {
+        SCOPED_TRACE(value);
+        PlayerPrefs::SetInt(GameSettings::kLanguageKey, value);
+        GameSettings::Instance = nullptr;
+        LogRecorder log;
+        GameSettings* s =
+            world.AddScript<GameSettings>("Settings", [&](GameSettings* g) { g->languageManager = manager; });
+        world.Frame();
+        EXPECT_EQ(s->language, value);
+        EXPECT_FALSE(log.Contains("LanguageManager")) << "the kit was asked to change the language";
+        EXPECT_EQ(manager->get_CurrentlyLoadedCulture(), nullptr);
+        DestroyNow(s->get_gameObject());
+    }
 }
 } // namespace
