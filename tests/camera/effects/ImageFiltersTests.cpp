@@ -138,6 +138,33 @@ TEST_F(ImageFiltersTest, TwoFinalFiltersPingPongIntoTheCameraTarget)
     EXPECT_EQ(HandedOutTemporaries(), before);
 }
 
+// The last target is what a chain wrote: a step whose list is empty and that
+// copies nothing (the opaque step never copies) leaves it as it was; the
+// final step records the camera's target when a filter ran or, forced, when
+// it copied.
+TEST_F(ImageFiltersTest, AStepThatRunsNoFilterAndCopiesNothingLeavesTheLastTarget)
+{
+    struct Case
+    {
+        const char* name;
+        bool finalFilter, forced;
+    };
+    for (const Case& c : {Case{"a final filter", true, false}, Case{"forced without filters", false, true}})
+    {
+        SCOPED_TRACE(c.name);
+        ImageFilters filters;
+        if (c.finalFilter)
+            filters.AddImageFilter(Filter(Comp(0)));
+        filters.Prepare(c.forced, false, 1);
+        ASSERT_NE(filters.GetFirstTemporary(), nullptr);
+        filters.Run(gCameraTarget, c.forced, true, false, false);
+        EXPECT_EQ(filters.GetLastTarget(), nullptr) << "the opaque step ran nothing";
+        filters.Run(gCameraTarget, c.forced, false, false, false);
+        EXPECT_EQ(filters.GetLastTarget(), gCameraTarget);
+    }
+    EXPECT_EQ(gCalls.size(), 1u);
+}
+
 // The camera draws into the second temporary only with opaque filters that
 // hand over to later work: final filters or forcing, unless forced without
 // opaque rendering. Letting the temporaries go gives both back.

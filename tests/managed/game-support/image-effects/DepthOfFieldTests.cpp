@@ -418,6 +418,15 @@ TEST_F(DepthOfFieldCompute, EveryPathDrawsItsPassesInOrder)
         gNames.clear();
         EXPECT_EQ(gPasses, c.passes);
         EXPECT_EQ(gTargetWidths, c.widths);
+        if (c.method != 1)
+            continue;
+        // The splats are sized by the texels of the texture they land on.
+        const float w = c.full ? 64.0f : 32.0f, h = c.full ? 48.0f : 24.0f;
+        const VE::Color screen = fx->bokehMaterial->GetColor(EffectProperties::BokehScreenParams());
+        EXPECT_FLOAT_EQ(screen.r, 1.0f / w);
+        EXPECT_FLOAT_EQ(screen.g, 1.0f / h);
+        EXPECT_FLOAT_EQ(screen.b, fx->blurWidth);
+        EXPECT_EQ(screen.a, 0.0f);
     }
 }
 
