@@ -264,8 +264,17 @@ TEST_F(DepthOfFieldDeprecated, EveryStageDrawsItsPassesInOrder)
         EXPECT_EQ(gTargetWidths, c.widths);
         std::vector<ColorRGBA> offsets;
         for (size_t k = 0; k < gPasses.size(); ++k)
+        {
             if (gPasses[k].rfind("blur ", 0) == 0 && gPasses[k] != "blur 3")
                 offsets.push_back(VectorAtDraw(k, EffectProperties::BlurOffsets()));
+            // A downsample is told the texel size of the image it writes.
+            if (gPasses[k] == "dof 6" && k < gTargetWidths.size())
+            {
+                EXPECT_EQ(VectorAtDraw(k, EffectProperties::InvRenderTargetSize()),
+                          ColorRGBA(1.0f / float(gTargetWidths[k]), 1.0f / float(gTargetWidths[k] * 3 / 4), 0, 0))
+                    << k;
+            }
+        }
         ASSERT_EQ(offsets.size(), c.offsets.size());
         for (size_t k = 0; k < offsets.size(); ++k)
         {
