@@ -10,6 +10,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/Texture2D.h"
+#include "managed/engine-api/Mathf.h"
 #include "managed/game-support/image-effects/BloomAndFlaresEffect.h"
 #include "managed/game-support/image-effects/BloomEffect.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace effecttest
 {
@@ -633,6 +635,31 @@ TEST_F(BloomTest, HighQualityGhostsBlurByOneAndAHalfQuarterTexels)
         }
         DestroyObjectImmediate(native, false);
     }
+}
+
+// Flares are drawn only for an intensity above the epsilon: at exactly the
+// epsilon there is no flare threshold and no ghost pass.
+TEST_F(BloomTest, AFlareIntensityOfTheEpsilonDrawsNoFlares)
+{
+    MonoBehaviour* native = AddConfigured(BloomSetup{"ghosts", Kind::kBloom, 1, 0, false, 2});
+    ASSERT_NE(native, nullptr);
+    auto* fx = reinterpret_cast<BloomEffect*>(native->GetInstance());
+    Render(1);
+    ASSERT_TRUE(fx->brightPassMaterial && fx->flareMaterial);
+    for (const auto& [intensity, flares] :
+         {std::pair{VE::Mathf::Epsilon, false}, std::pair{2.0f * VE::Mathf::Epsilon, true}})
+    {
+        SCOPED_TRACE(intensity);
+        fx->flareIntensity = intensity;
+        RecordedDraws draws;
+        gNames = {{fx->brightPassMaterial.Get(), "bright"}, {fx->flareMaterial.Get(), "ghost"}};
+        Render(1);
+        gNames.clear();
+        EXPECT_EQ(std::count(gPasses.begin(), gPasses.end(), "bright 0"), flares ? 1 : 0)
+            << testing::PrintToString(gPasses);
+        EXPECT_EQ(std::count(gPasses.begin(), gPasses.end(), "ghost -1"), flares ? 1 : 0);
+    }
+    DestroyObjectImmediate(native, false);
 }
 
 // ---- settings -------------------------------------------------------------------------------
