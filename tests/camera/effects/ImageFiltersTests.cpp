@@ -138,6 +138,33 @@ TEST_F(ImageFiltersTest, TwoFinalFiltersPingPongIntoTheCameraTarget)
     EXPECT_EQ(HandedOutTemporaries(), before);
 }
 
+// The last target is what a chain wrote: a step whose list is empty and that
+// copies nothing (the opaque step never copies) leaves it as it was; the
+// final step records the camera's target when a filter ran or, forced, when
+// it copied.
+TEST_F(ImageFiltersTest, AStepThatRunsNoFilterAndCopiesNothingLeavesTheLastTarget)
+{
+    struct Case
+    {
+        const char* name;
+        bool finalFilter, forced;
+    };
+    for (const Case& c : {Case{"a final filter", true, false}, Case{"forced without filters", false, true}})
+    {
+        SCOPED_TRACE(c.name);
+        ImageFilters filters;
+        if (c.finalFilter)
+            filters.AddImageFilter(Filter(Comp(0)));
+        filters.Prepare(c.forced, false, 1);
+        ASSERT_NE(filters.GetFirstTemporary(), nullptr);
+        filters.Run(gCameraTarget, c.forced, true, false, false);
+        EXPECT_EQ(filters.GetLastTarget(), nullptr) << "the opaque step ran nothing";
+        filters.Run(gCameraTarget, c.forced, false, false, false);
+        EXPECT_EQ(filters.GetLastTarget(), gCameraTarget);
+    }
+    EXPECT_EQ(gCalls.size(), 1u);
+}
+
 // The camera draws into the second temporary only with opaque filters that
 // hand over to later work: final filters or forcing, unless forced without
 // opaque rendering. Letting the temporaries go gives both back.
@@ -606,6 +633,60 @@ TEST_F(ImageFiltersTest, MultiTapWithoutSourceSamplesTheCornersUnflipped)
         }
     const ColorRGBA blur = material->GetColor(FastPropertyName::IndexForName("_BlurOffsets"));
     EXPECT_FLOAT_EQ(blur.a, 0.0f);
+}
+
+// The whole multi-tap quad for an upright and an upside-down source: each
+// tap's offset in source texels (y negated when flipped), the corner's v
+// flipped with the source, the flip in _BlurOffsets' alpha, and the main
+// texture the blit set taken back after the draw.
+TEST_F(ImageFiltersTest, MultiTapFlipsWithTheSourceAndGivesBackItsMainTexture)
+{
+    Material* material = MakeMaterial(1, "_MainTex (\"t\", 2D) = \"white\" {}");
+    RenderTexture* source = GetTemporaryRenderTexturePool()->GetTemporary(8, 4, 0, 0, 0, 1, 1);
+    const int mainTex = FastPropertyName::IndexForName("_MainTex");
+    TextureCaps& caps = GetTextureCaps();
+    const bool glStyle = caps.usesGLStyleProjection;
+    caps.usesGLStyleProjection = false;
+    const Vector2f offsets[2] = {Vector2f(1, -1), Vector2f(-2, 2)};
+    const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (const bool upright : {true, false})
+    {
+        SCOPED_TRACE(upright ? "upright" : "upside down");
+        source->SetTexelFlip(upright);
+        ASSERT_EQ(source->GetTexelSizeY() < 0.0f, !upright);
+        device->ClearAll();
+        BlitMultiTap(source, gCameraTarget, material, 2, offsets, -1);
+        ASSERT_EQ(device->immediate.size(), 1u);
+        const auto& quad = device->immediate[0];
+        ASSERT_EQ(quad.vertices.size(), 4u);
+        for (size_t k = 0; k < 4; ++k)
+        {
+            EXPECT_FLOAT_EQ(quad.vertices[k].x, corners[k][0]) << k;
+            EXPECT_FLOAT_EQ(quad.vertices[k].y, corners[k][1]) << k;
+            const float v = upright ? corners[k][1] : 1.0f - corners[k][1];
+            for (size_t tap = 0; tap < 2; ++tap)
+            {
+                const float dy = (upright ? offsets[tap].y : -offsets[tap].y) / 4.0f;
+                EXPECT_FLOAT_EQ(quad.texCoords[k][tap].x, corners[k][0] + offsets[tap].x / 8.0f) << k << " tap " << tap;
+                EXPECT_FLOAT_EQ(quad.texCoords[k][tap].y, v + dy) << k << " tap " << tap;
+            }
+        }
+        const ColorRGBA blur = material->GetColor(FastPropertyName::IndexForName("_BlurOffsets"));
+        EXPECT_FLOAT_EQ(blur.r, 1.0f);
+        EXPECT_FLOAT_EQ(blur.g, -1.0f);
+        EXPECT_FLOAT_EQ(blur.b, 0.0f);
+        EXPECT_FLOAT_EQ(blur.a, upright ? 0.0f : 1.0f);
+        EXPECT_EQ(material->GetTexture(mainTex), nullptr) << "the source is taken back after the draw";
+        EXPECT_EQ(GetActiveRenderTexture(), gCameraTarget);
+    }
+    // Without a source the material's own main texture stays.
+    material->SetTexture(mainTex, source);
+    device->ClearAll();
+    BlitMultiTap(nullptr, gCameraTarget, material, 2, offsets, -1);
+    EXPECT_EQ(device->immediate.size(), 1u);
+    EXPECT_EQ(material->GetTexture(mainTex), source);
+    source->SetTexelFlip(true);
+    caps.usesGLStyleProjection = glStyle;
 }
 
 // Without render textures a chain with filters takes nothing and says so

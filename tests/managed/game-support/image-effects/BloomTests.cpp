@@ -10,6 +10,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/Texture2D.h"
+#include "managed/engine-api/Mathf.h"
 #include "managed/game-support/image-effects/BloomAndFlaresEffect.h"
 #include "managed/game-support/image-effects/BloomEffect.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace effecttest
 {
@@ -590,6 +592,72 @@ TEST_F(BloomTest, TheStreaksStretchAndBlurAlongTheirRotation)
             EXPECT_NEAR(offsets.r, x * blur, 1e-6f) << i;
             EXPECT_NEAR(offsets.g, y * blur, 1e-6f) << i;
         }
+    }
+    DestroyObjectImmediate(native, false);
+}
+
+// The ghosts start from the bloom thresholded by the flare threshold; high
+// quality blurs them down then across by one and a half quarter-size texels
+// before the ghost pass, cheap quality goes straight to the ghost pass.
+TEST_F(BloomTest, HighQualityGhostsBlurByOneAndAHalfQuarterTexels)
+{
+    for (const int quality : {1, 0})
+    {
+        SCOPED_TRACE(quality);
+        MonoBehaviour* native = AddConfigured(BloomSetup{"ghosts", Kind::kBloom, quality, 0, false, 2});
+        ASSERT_NE(native, nullptr);
+        auto* fx = reinterpret_cast<BloomEffect*>(native->GetInstance());
+        Render(1);
+        ASSERT_TRUE(fx->blurAndFlaresMaterial && fx->brightPassMaterial && fx->flareMaterial);
+        {
+            RecordedDraws draws;
+            gNames = {{fx->blurAndFlaresMaterial.Get(), "blur"},
+                      {fx->brightPassMaterial.Get(), "bright"},
+                      {fx->flareMaterial.Get(), "ghost"}};
+            Render(1);
+            gNames.clear();
+            const auto threshold = std::find(gPasses.begin(), gPasses.end(), "bright 0");
+            ASSERT_NE(threshold, gPasses.end()) << testing::PrintToString(gPasses);
+            const size_t k = size_t(threshold - gPasses.begin());
+            EXPECT_EQ(VectorAtDraw(k, EffectProperties::Threshold()), ColorRGBA(0.1f, 0.1f, 0.1f, 0.1f));
+            const std::vector<std::string> after(threshold + 1, gPasses.end());
+            const std::vector<std::string> want =
+                quality > 0 ? std::vector<std::string>{"blur 6", "blur 6", "ghost -1"} : std::vector<std::string>{"ghost -1"};
+            ASSERT_GE(after.size(), want.size());
+            EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + std::ptrdiff_t(want.size())), want)
+                << testing::PrintToString(gPasses);
+            if (quality > 0)
+            {
+                EXPECT_EQ(VectorAtDraw(k + 1, EffectProperties::BlurOffsets()), ColorRGBA(0, 1.5f / (kHeight / 4), 0, 0));
+                EXPECT_EQ(VectorAtDraw(k + 2, EffectProperties::BlurOffsets()), ColorRGBA(1.5f / (kWidth / 4), 0, 0, 0));
+                EXPECT_EQ(gTargetWidths[k + 1], kWidth / 4);
+            }
+        }
+        DestroyObjectImmediate(native, false);
+    }
+}
+
+// Flares are drawn only for an intensity above the epsilon: at exactly the
+// epsilon there is no flare threshold and no ghost pass.
+TEST_F(BloomTest, AFlareIntensityOfTheEpsilonDrawsNoFlares)
+{
+    MonoBehaviour* native = AddConfigured(BloomSetup{"ghosts", Kind::kBloom, 1, 0, false, 2});
+    ASSERT_NE(native, nullptr);
+    auto* fx = reinterpret_cast<BloomEffect*>(native->GetInstance());
+    Render(1);
+    ASSERT_TRUE(fx->brightPassMaterial && fx->flareMaterial);
+    for (const auto& [intensity, flares] :
+         {std::pair{VE::Mathf::Epsilon, false}, std::pair{2.0f * VE::Mathf::Epsilon, true}})
+    {
+        SCOPED_TRACE(intensity);
+        fx->flareIntensity = intensity;
+        RecordedDraws draws;
+        gNames = {{fx->brightPassMaterial.Get(), "bright"}, {fx->flareMaterial.Get(), "ghost"}};
+        Render(1);
+        gNames.clear();
+        EXPECT_EQ(std::count(gPasses.begin(), gPasses.end(), "bright 0"), flares ? 1 : 0)
+            << testing::PrintToString(gPasses);
+        EXPECT_EQ(std::count(gPasses.begin(), gPasses.end(), "ghost -1"), flares ? 1 : 0);
     }
     DestroyObjectImmediate(native, false);
 }

@@ -5,6 +5,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "managed/engine-api/AnimationCurves.h"
 #include "managed/game-support/image-effects/ColorCorrectionEffects.h"
+#include "tests/managed/engine-api/EngineApiTestSupport.h"
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
 #include "tests/support/ScopedInternalCall.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -244,6 +245,42 @@ TEST_F(ColorCorrection, DefaultCurvesAreFlatAtBothEndsAndANullCurveLeavesTheText
     EXPECT_FLOAT_EQ(Baked(fx->rgbCurveTexture, 25, 1), green);
     EXPECT_TRUE(native->GetEnabled());
     EXPECT_EQ(log.Entries().size(), 0u) << log.ConsoleText();
+}
+
+// The depth curves are baked with the channel curves whatever the depth
+// setting: a missing one is the managed null reference, not a crash; with a
+// channel curve missing nothing is baked, so nothing is read.
+TEST_F(ColorCorrection, AMissingDepthCurveIsANullReferenceWhenTheChannelCurvesAreBaked)
+{
+    MonoBehaviour* native = nullptr;
+    auto* fx = AddManaged<ColorCorrectionCurvesEffect>(databuild::ImageEffectShaderRows(), native);
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    struct Missing
+    {
+        const char* name;
+        Ref<AnimationCurve> ColorCorrectionCurvesEffect::*curve;
+        bool withRed;
+        const char* exception;
+    };
+    const Missing cases[] = {
+        {"depth", &ColorCorrectionCurvesEffect::depthCurve, true, "NullReferenceException"},
+        {"depth red", &ColorCorrectionCurvesEffect::depthRedCurve, true, "NullReferenceException"},
+        {"depth blue", &ColorCorrectionCurvesEffect::depthBlueCurve, true, "NullReferenceException"},
+        {"depth and red", &ColorCorrectionCurvesEffect::depthCurve, false, ""},
+    };
+    for (const Missing& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationCurve* saved = (fx->*c.curve).Get();
+        AnimationCurve* red = fx->redCurve.Get();
+        fx->*c.curve = nullptr;
+        if (!c.withRed)
+            fx->redCurve = nullptr;
+        EXPECT_EQ(apitest::ManagedExceptionOf([&] { fx->BakeCurves(); }), c.exception);
+        fx->*c.curve = saved;
+        fx->redCurve = red;
+    }
 }
 
 TEST_F(ColorCorrection, LookupStripsAreConvertedSliceBySliceAndOtherShapesAreRefused)

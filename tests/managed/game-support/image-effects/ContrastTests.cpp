@@ -3,6 +3,8 @@
 // independent rate, temporaries handed back, and missing shaders.
 #include "Runtime/objects/GameObjectUtility.h"
 #include "managed/game-support/image-effects/ContrastEffects.h"
+#include "managed/game-support/image-effects/EffectProperties.h"
+#include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -34,6 +36,34 @@ TEST_F(Contrast, EnhanceMatchesItsGoldenPicture)
     ASSERT_NE(fx, nullptr);
     fx->intensity = 1.0f;
     ExpectMatchesGolden("effect_contrast_enhance");
+}
+
+class ContrastDraws : public DepthEffectTest
+{
+};
+
+// The unsharp mask's frame on a 64 x 48 source: halved, then quartered by
+// plain copies, blurred down then across in quarter-size temporaries by the
+// spread over the quarter image's texels, and composited into the
+// destination.
+TEST_F(ContrastDraws, TheEnhanceBlursAQuarterSizeCopyDownThenAcross)
+{
+    MonoBehaviour* native = nullptr;
+    auto* fx = AddEffect<ContrastEnhanceEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    fx->blurSpread = 0.75f;
+    Render(1);
+    ASSERT_TRUE(fx->blurMaterial && fx->compositeMaterial);
+    Images images(64, 48);
+    RecordedDraws draws;
+    gNames = {{fx->blurMaterial.Get(), "blur"}, {fx->compositeMaterial.Get(), "composite"}};
+    fx->OnRenderImage(images.source, images.destination);
+    gNames.clear();
+    EXPECT_EQ(gPasses, (std::vector<std::string>{"-", "-", "blur -1", "blur -1", "composite -1"}));
+    EXPECT_EQ(gTargetWidths, (std::vector<int32_t>{32, 16, 16, 16, 64}));
+    ASSERT_EQ(gPasses.size(), 5u);
+    EXPECT_EQ(VectorAtDraw(2, EffectProperties::BlurOffsets()), ColorRGBA(0, 0.75f / 12.0f, 0, 0));
+    EXPECT_EQ(VectorAtDraw(3, EffectProperties::BlurOffsets()), ColorRGBA(0.75f / 16.0f, 0, 0, 0));
 }
 
 TEST_F(Contrast, StretchMatchesItsGoldenPicture)

@@ -126,6 +126,30 @@ TEST_F(DepthEffects, SunShaftsMatchTheirGoldenPicture)
     fx->brightnessThreshold = VE::Color{0.5f, 0.5f, 0.5f, 1.0f};
     ExpectMatchesGolden("effect_sun_shafts");
 }
+// The switch-off happens at start, before any frame: without a shader, or
+// with one of the wrong pass count, the started effect is already disabled.
+TEST_F(DepthEffects, AnOcclusionEffectThatCannotRunIsDisabledByItsStart)
+{
+    const std::vector<databuild::ImageEffectShaderRow> none;
+    for (bool fourPasses : {false, true})
+    {
+        SCOPED_TRACE(fourPasses ? "four passes" : "no shader");
+        MonoBehaviour* native = nullptr;
+        AmbientOcclusionEffect* fx = AddEffect<AmbientOcclusionEffect>(native, none);
+        ASSERT_NE(fx, nullptr);
+        if (fourPasses)
+            fx->occlusionShader = ShaderFromText(ImageShaderText({{"out_Color = vec4(0.0);"},
+                                                                  {"out_Color = vec4(0.0);"},
+                                                                  {"out_Color = vec4(0.0);"},
+                                                                  {"out_Color = vec4(0.0);"}}));
+        ASSERT_TRUE(native->GetEnabled());
+        RunDelayedCalls();
+        EXPECT_FALSE(fx->occlusionSupported);
+        EXPECT_FALSE(native->GetEnabled());
+        native->SetEnabled(false);
+    }
+}
+
 // Without its shader, or with one of the wrong pass count, the occlusion
 // effect switches itself off; the frame still shows the camera's image.
 TEST_F(DepthEffects, AnOcclusionEffectThatCannotRunPassesTheImageThrough)

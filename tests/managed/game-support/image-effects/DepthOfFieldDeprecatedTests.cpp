@@ -4,6 +4,7 @@
 // unsupported bokeh shader switching bokeh off, the clamped smoothness, and
 // frames that keep no temporary.
 #include "managed/game-support/image-effects/DepthOfFieldDeprecated.h"
+#include "managed/game-support/image-effects/EffectProperties.h"
 #include "managed/game-support/image-effects/GridMeshCaches.h"
 #include "tests/camera/GoldenPictures.h"
 #include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
@@ -171,6 +172,117 @@ TEST_F(DepthOfFieldDeprecated, TheForegroundStageEndsWithItsBokehOnlyWithTheLaye
         EXPECT_EQ(gPasses[last - 1], "dof 4") << testing::PrintToString(gPasses);
         EXPECT_EQ(gPasses[last], "dof 8");
         EXPECT_EQ(gTargetWidths[last], gTargetWidths[last - 1]) << "the bokeh lands on the blended destination";
+    }
+}
+
+// The whole frame at the default resolution (medium a half, low a quarter of
+// a 64 x 48 source), each draw with its material, pass and target width:
+// the circle into the source's alpha, the medium blur, the background (the
+// low image downsampled, or with the bokeh bit the candidates and a copy),
+// the blend of medium and low, the background over the image, and with a
+// near focus the foreground stage after it. The blurs step by the spread in
+// units of 1/512, across divided by the aspect: one separable pair, or with
+// two iterations the four hexagonal steps; with bokeh the low blurs spread
+// twice as far.
+TEST_F(DepthOfFieldDeprecated, EveryStageDrawsItsPassesInOrder)
+{
+    DepthOfFieldDeprecatedEffect* fx = AddEffect<DepthOfFieldDeprecatedEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->bokehTexture = MakeTexture(8, 8, [](int, int) { return Grey(255); });
+    fx->bokehEnabled = true;
+    Render(1);
+    ASSERT_TRUE(fx->dofMaterial && fx->blurMaterial && fx->bokehMaterial);
+    const float step = 1.0f / 512.0f, aspect = 64.0f / 48.0f, spread = fx->maxBlurSpread;
+    const auto separable = [&](float s)
+    { return std::vector<ColorRGBA>{ColorRGBA(0, s * step, 0, 0), ColorRGBA(s / aspect * step, 0, 0, 0)}; };
+    const auto hex = [&](float s)
+    {
+        const float a = s / aspect * step, b = s * step;
+        return std::vector<ColorRGBA>{ColorRGBA(0, b, 0, 0), ColorRGBA(a, 0, 0, 0), ColorRGBA(a, b, 0, 0),
+                                      ColorRGBA(a, -b, 0, 0)};
+    };
+    const auto join = [](std::vector<std::vector<ColorRGBA>> parts)
+    {
+        std::vector<ColorRGBA> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct Case
+    {
+        const char* name;
+        int layers, bokehLayers, iterations;
+        bool bokeh;
+        std::vector<std::string> passes;
+        std::vector<int32_t> widths;
+        std::vector<ColorRGBA> offsets; // of every blur but the blend (blur 3)
+    };
+    const Case cases[] = {
+        {"background only",
+         1,
+         1,
+         1,
+         false,
+         {"dof 3", "dof 6", "blur 4", "blur 4", "dof 6", "blur 0", "blur 0", "blur 3", "dof 0"},
+         {64, 32, 32, 32, 16, 16, 16, 32, 64},
+         join({separable(spread), separable(spread)})},
+        {"foreground, bokeh in both stages",
+         2,
+         2,
+         2,
+         true,
+         {"dof 3", "dof 6", "blur 4", "blur 4", "dof 11", "-", "blur 0", "blur 0", "blur 0", "blur 0", "blur 3",
+          "dof 8", "dof 0", "dof 5", "dof 6", "blur 2", "blur 2", "dof 11", "-", "blur 1", "blur 1", "blur 1",
+          "blur 1", "-", "dof 4", "dof 8"},
+         {64, 32, 32, 32, 16, 16, 16, 16, 16, 16, 32, 32, 64, 64, 32, 32, 32, 16, 16, 16, 16, 16, 16, 32, 64, 64},
+         join({separable(spread), hex(2 * spread), separable(spread), hex(2 * spread)})},
+        {"foreground without bokeh, three iterations",
+         2,
+         2,
+         3,
+         false,
+         {"dof 3", "dof 6", "blur 4", "blur 4", "dof 6", "blur 0", "blur 0", "blur 0", "blur 0", "blur 0", "blur 0",
+          "blur 3", "dof 0", "dof 5", "dof 6", "blur 2", "blur 2", "blur 1", "blur 1", "blur 1", "blur 1", "blur 1",
+          "blur 1", "-", "dof 4"},
+         {64, 32, 32, 32, 16, 16, 16, 16, 16, 16, 16, 32, 64, 64, 32, 32, 32, 16, 16, 16, 16, 16, 16, 32, 64},
+         join({separable(spread), hex(spread), separable(spread), separable(spread), hex(spread), separable(spread)})},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fx->focusDistance = kNearCubeDistance;
+        fx->layerMode = c.layers;
+        fx->bokehLayers = c.bokehLayers;
+        fx->blurIterations = c.iterations;
+        fx->bokehEnabled = c.bokeh;
+        Images images(64, 48);
+        RecordedDraws draws;
+        gNames = {{fx->dofMaterial.Get(), "dof"}, {fx->blurMaterial.Get(), "blur"}};
+        fx->OnRenderImage(images.source, images.destination);
+        gNames.clear();
+        EXPECT_EQ(gPasses, c.passes);
+        EXPECT_EQ(gTargetWidths, c.widths);
+        std::vector<ColorRGBA> offsets;
+        for (size_t k = 0; k < gPasses.size(); ++k)
+        {
+            if (gPasses[k].rfind("blur ", 0) == 0 && gPasses[k] != "blur 3")
+                offsets.push_back(VectorAtDraw(k, EffectProperties::BlurOffsets()));
+            // A downsample is told the texel size of the image it writes.
+            if (gPasses[k] == "dof 6" && k < gTargetWidths.size())
+            {
+                EXPECT_EQ(VectorAtDraw(k, EffectProperties::InvRenderTargetSize()),
+                          ColorRGBA(1.0f / float(gTargetWidths[k]), 1.0f / float(gTargetWidths[k] * 3 / 4), 0, 0))
+                    << k;
+            }
+        }
+        ASSERT_EQ(offsets.size(), c.offsets.size());
+        for (size_t k = 0; k < offsets.size(); ++k)
+        {
+            EXPECT_FLOAT_EQ(offsets[k].r, c.offsets[k].r) << k;
+            EXPECT_FLOAT_EQ(offsets[k].g, c.offsets[k].g) << k;
+            EXPECT_EQ(offsets[k].b, 0.0f) << k;
+            EXPECT_EQ(offsets[k].a, 0.0f) << k;
+        }
     }
 }
 

@@ -333,6 +333,103 @@ TEST_F(DepthOfFieldCompute, TheBokehMethodBlursByItsOffsetsAtEitherResolution)
     }
 }
 
+// Every path's draws, in order, with the width each one writes (a 64 x 48
+// source): the blur radius (pass 0, or the dilated foreground 4, 2, 2, 13),
+// the disc blur's halving and blend, the focus view, and the bokeh paths'
+// background blur, point append (bokeh 0), foreground spread (2, 2, 3) and
+// circle blurs, ending in the plain copy or the low-resolution blend.
+TEST_F(DepthOfFieldCompute, EveryPathDrawsItsPassesInOrder)
+{
+    DepthOfFieldEffect* fx = Add();
+    ASSERT_NE(fx, nullptr);
+    fx->focusDistance = kNearCubeDistance;
+    fx->blurMethod = 1;
+    Render(1);
+    ASSERT_TRUE(fx->dofMaterial);
+    ASSERT_TRUE(fx->bokehMaterial);
+    struct Case
+    {
+        const char* name;
+        int method, quality;
+        bool full, foreground, focus;
+        std::vector<std::string> passes;
+        std::vector<int32_t> widths;
+    };
+    const Case cases[] = {
+        {"disc half", 0, 2, false, false, false, {"dof 0", "dof 6", "dof 17", "dof 18"}, {64, 32, 32, 64}},
+        {"disc half low", 0, 0, false, false, false, {"dof 0", "dof 6", "dof 11", "dof 12"}, {64, 32, 32, 64}},
+        {"disc half fg",
+         0,
+         1,
+         false,
+         true,
+         false,
+         {"dof 4", "dof 2", "dof 2", "dof 13", "dof 6", "dof 17", "dof 12"},
+         {32, 32, 32, 64, 32, 32, 64}},
+        {"disc full", 0, 0, true, false, false, {"dof 0", "dof 11"}, {64, 64}},
+        {"focus fg", 0, 2, false, true, true, {"dof 4", "dof 2", "dof 2", "dof 13", "dof 16"}, {32, 32, 32, 64, 64}},
+        {"bokeh full",
+         1,
+         2,
+         true,
+         false,
+         false,
+         {"dof 0", "dof 15", "dof 19", "dof 19", "bokeh 0", "dof 20", "dof 5", "dof 21", "-"},
+         {64, 32, 32, 32, 64, 64, 64, 64, 64}},
+        {"bokeh full fg",
+         1,
+         2,
+         true,
+         true,
+         false,
+         {"dof 0", "dof 15", "dof 19", "dof 19", "dof 4", "bokeh 0", "dof 2", "dof 2", "dof 3", "dof 20", "dof 5",
+          "dof 21", "-"},
+         {64, 32, 32, 32, 32, 64, 32, 32, 64, 64, 64, 64, 64}},
+        {"bokeh half",
+         1,
+         2,
+         false,
+         false,
+         false,
+         {"dof 0", "dof 6", "dof 15", "dof 19", "dof 19", "bokeh 0", "dof 5", "dof 5", "dof 9"},
+         {64, 32, 16, 16, 16, 32, 32, 32, 64}},
+        {"bokeh half fg",
+         1,
+         2,
+         false,
+         true,
+         false,
+         {"dof 0", "dof 6", "dof 15", "dof 19", "dof 19", "dof 4", "bokeh 0", "dof 2", "dof 2", "dof 3", "dof 5",
+          "dof 5", "dof 9"},
+         {64, 32, 16, 16, 16, 32, 32, 32, 32, 32, 32, 32, 64}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fx->blurMethod = c.method;
+        fx->blurQuality = c.quality;
+        fx->fullResolution = c.full;
+        fx->foregroundBlur = c.foreground;
+        fx->showFocus = c.focus;
+        Images images(64, 48);
+        RecordedDraws draws;
+        gNames = {{fx->dofMaterial.Get(), "dof"}, {fx->bokehMaterial.Get(), "bokeh"}};
+        fx->OnRenderImage(images.source, images.destination);
+        gNames.clear();
+        EXPECT_EQ(gPasses, c.passes);
+        EXPECT_EQ(gTargetWidths, c.widths);
+        if (c.method != 1)
+            continue;
+        // The splats are sized by the texels of the texture they land on.
+        const float w = c.full ? 64.0f : 32.0f, h = c.full ? 48.0f : 24.0f;
+        const VE::Color screen = fx->bokehMaterial->GetColor(EffectProperties::BokehScreenParams());
+        EXPECT_FLOAT_EQ(screen.r, 1.0f / w);
+        EXPECT_FLOAT_EQ(screen.g, 1.0f / h);
+        EXPECT_FLOAT_EQ(screen.b, fx->blurWidth);
+        EXPECT_EQ(screen.a, 0.0f);
+    }
+}
+
 TEST_F(DepthOfField, EachQualityTakesItsBlurAndBlendPasses)
 {
     DepthOfFieldEffect* fx = Add();

@@ -56,6 +56,30 @@ template <typename T> T* Added(EffectDefaults& t)
     return fx;
 }
 
+// The four channels of a colour field, appended to a table.
+void AddColor(std::vector<Field>& fields, const char* const (&names)[4], const VeltoEngine::Color& got,
+              const VeltoEngine::Color& expected)
+{
+    fields.push_back({names[0], got.r, expected.r});
+    fields.push_back({names[1], got.g, expected.g});
+    fields.push_back({names[2], got.b, expected.b});
+    fields.push_back({names[3], got.a, expected.a});
+}
+
+// The ghost colours both blooms start from.
+void AddFlareColors(std::vector<Field>& fields, const VeltoEngine::Color& a, const VeltoEngine::Color& b,
+                    const VeltoEngine::Color& c, const VeltoEngine::Color& d)
+{
+    static const char* const kA[4] = {"flareColorA.r", "flareColorA.g", "flareColorA.b", "flareColorA.a"};
+    static const char* const kB[4] = {"flareColorB.r", "flareColorB.g", "flareColorB.b", "flareColorB.a"};
+    static const char* const kC[4] = {"flareColorC.r", "flareColorC.g", "flareColorC.b", "flareColorC.a"};
+    static const char* const kD[4] = {"flareColorD.r", "flareColorD.g", "flareColorD.b", "flareColorD.a"};
+    AddColor(fields, kA, a, {0.4f, 0.4f, 0.8f, 0.75f});
+    AddColor(fields, kB, b, {0.4f, 0.8f, 0.8f, 0.75f});
+    AddColor(fields, kC, c, {0.8f, 0.4f, 0.8f, 0.75f});
+    AddColor(fields, kD, d, {0.8f, 0.4f, 0.0f, 0.75f});
+}
+
 const Defaults kDefaults[] = {
     {"BloomOptimized",
      [](EffectDefaults& t)
@@ -376,7 +400,7 @@ const Defaults kDefaults[] = {
          if (p == nullptr)
              return std::vector<Field>{};
          auto& f = *p;
-         return std::vector<Field>{{"blendMode", double(f.blendMode), 1},
+         std::vector<Field> fields{{"blendMode", double(f.blendMode), 1},
                                    {"hdrMode", double(f.hdrMode), 0},
                                    {"blurSpread", f.blurSpread, 2.5},
                                    {"quality", double(f.quality), 1},
@@ -396,6 +420,8 @@ const Defaults kDefaults[] = {
                                    {"flareSaturation", f.flareSaturation, 0.75},
                                    {"flareColorD.b", f.flareColorD.b, 0},
                                    {"flareColorD.a", f.flareColorD.a, 0.75}};
+         AddFlareColors(fields, f.flareColorA, f.flareColorB, f.flareColorC, f.flareColorD);
+         return fields;
      }},
     {"BloomAndFlares",
      [](EffectDefaults& t)
@@ -404,7 +430,7 @@ const Defaults kDefaults[] = {
          if (p == nullptr)
              return std::vector<Field>{};
          auto& f = *p;
-         return std::vector<Field>{{"blendMode", double(f.blendMode), 1},
+         std::vector<Field> fields{{"blendMode", double(f.blendMode), 1},
                                    {"hdrMode", double(f.hdrMode), 0},
                                    {"blurSpread", f.blurSpread, 1.5},
                                    {"sourceAlphaAsMask", f.sourceAlphaAsMask, 0.5},
@@ -417,6 +443,8 @@ const Defaults kDefaults[] = {
                                    {"flareStretchWidth", f.flareStretchWidth, 3.5},
                                    {"flareIntensity", f.flareIntensity, 1.0},
                                    {"flareThreshold", f.flareThreshold, 0.3}};
+         AddFlareColors(fields, f.flareColorA, f.flareColorB, f.flareColorC, f.flareColorD);
+         return fields;
      }},
     {"CameraMotionBlur",
      [](EffectDefaults& t)
@@ -452,11 +480,18 @@ const Defaults kDefaults[] = {
          if (p == nullptr)
              return std::vector<Field>{};
          auto& f = *p;
-         return std::vector<Field>{{"depthCorrection", double(f.depthCorrection), 0},
+         std::vector<Field> fields{{"depthCorrection", double(f.depthCorrection), 0},
                                    {"saturation", f.saturation, 1.0},
                                    {"selectiveCorrection", double(f.selectiveCorrection), 0},
                                    {"curvesMode", double(f.curvesMode), 0},
                                    {"refreshPending", double(f.refreshPending), 1}};
+         static const char* const kFrom[4] = {"selectiveFromColor.r", "selectiveFromColor.g", "selectiveFromColor.b",
+                                              "selectiveFromColor.a"};
+         static const char* const kTo[4] = {"selectiveToColor.r", "selectiveToColor.g", "selectiveToColor.b",
+                                            "selectiveToColor.a"};
+         AddColor(fields, kFrom, f.selectiveFromColor, {1.0f, 1.0f, 1.0f, 1.0f});
+         AddColor(fields, kTo, f.selectiveToColor, {1.0f, 1.0f, 1.0f, 1.0f});
+         return fields;
      }},
 };
 

@@ -19,6 +19,7 @@
 #include "Runtime/textures/RenderTexture.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
 #include "managed/game-support/image-effects/FastBlurEffects.h"
+#include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
 #include "tests/managed/game-support/image-effects/EffectTestSupport.h"
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -290,6 +291,48 @@ TEST_F(FastBlurTest, EachWorksAtTheSizeItsSettingsGiveWithTheSpreadOfItsLastIter
 
 // A stored iteration count beyond the field's range (1 to 4) draws as its
 // end of the range, in one frame, instead of holding the frame for ever.
+class FastBlurDraws : public DepthEffectTest
+{
+};
+
+// Each blur iteration is a pass pair, vertical then horizontal: the first
+// pair for pass set 0, the second (two passes on) for any other set, between
+// the bloom's downsample (1) and composite (0) or after the blur's
+// downsample (0).
+TEST_F(FastBlurDraws, EachPassSetDrawsItsOwnPairPerIteration)
+{
+    MonoBehaviour* bloomNative = nullptr;
+    auto* bloom = AddEffect<BloomOptimizedEffect>(bloomNative);
+    ASSERT_NE(bloom, nullptr);
+    MonoBehaviour* blurNative = nullptr;
+    auto* blur = AddEffect<BlurOptimizedEffect>(blurNative);
+    ASSERT_NE(blur, nullptr);
+    Render(1);
+    ASSERT_TRUE(bloom->bloomMaterial && blur->blurMaterial);
+    for (const int32_t set : {0, 1, 2})
+    {
+        SCOPED_TRACE(set);
+        const int o = set == 0 ? 0 : 2;
+        const auto name = [](const char* m, int pass) { return std::string(m) + " " + std::to_string(pass); };
+        bloom->blurPassSet = set;
+        bloom->blurIterations = 2;
+        blur->blurPassSet = set;
+        blur->blurIterations = 2;
+        Images images(64, 48);
+        RecordedDraws draws;
+        gNames = {{bloom->bloomMaterial.Get(), "bloom"}, {blur->blurMaterial.Get(), "blur"}};
+        bloom->OnRenderImage(images.source, images.destination);
+        blur->OnRenderImage(images.source, images.destination);
+        gNames.clear();
+        EXPECT_EQ(gPasses, (std::vector<std::string>{name("bloom", 1), name("bloom", 2 + o), name("bloom", 3 + o),
+                                                     name("bloom", 2 + o), name("bloom", 3 + o), name("bloom", 0),
+                                                     name("blur", 0), name("blur", 1 + o), name("blur", 2 + o),
+                                                     name("blur", 1 + o), name("blur", 2 + o), "-"}));
+    }
+    (void)bloomNative;
+    (void)blurNative;
+}
+
 TEST_F(FastBlurTest, AStoredIterationCountBeyondItsRangeDrawsAsTheRangesEnd)
 {
     for (Kind kind : {Kind::kBloom, Kind::kBlurOptimized})

@@ -1,8 +1,12 @@
 // The grid meshes: how a grid is cut into meshes under the vertex limit,
 // where an element of a later mesh sits, the channels of one element, and
 // when the cache builds, keeps and destroys.
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/ClassID.h"
 #include "managed/game-support/image-effects/GridMeshCaches.h"
 #include "tests/managed/game-support/image-effects/EffectTestSupport.h"
+
+#include <vector>
 
 namespace effecttest
 {
@@ -67,6 +71,31 @@ TEST_F(GridMeshCaches, AGridIsCutIntoMeshesOfAtMostOneChunkEach)
                 EXPECT_EQ(mesh->get_hideFlags(), VE::HideFlags::DontSave);
             }
             EXPECT_TRUE(kind.has());
+        }
+}
+
+// A grid of whole chunks (or of none) makes exactly its meshes: one per
+// chunk, with no empty mesh after the last.
+TEST_F(GridMeshCaches, AGridOfWholeChunksMakesOneMeshPerChunkAndNoOther)
+{
+    const auto liveMeshes = []
+    {
+        std::vector<Object*> meshes;
+        FindAllObjectsDerivedFrom(kClassMesh, meshes, false);
+        return meshes.size();
+    };
+    for (const CacheKind& kind : kKinds)
+        for (const int32_t rows : {1, 2, 0})
+        {
+            SCOPED_TRACE(testing::Message() << kind.name << " " << kind.chunk << " x " << rows);
+            kind.cleanup();
+            const size_t before = liveMeshes();
+            ambrel::ArrayOf<VE::Mesh*>* meshes = kind.get(kind.chunk, rows);
+            ASSERT_NE(meshes, nullptr);
+            ASSERT_EQ(meshes->length, size_t(rows));
+            for (size_t i = 0; i < meshes->length; ++i)
+                EXPECT_EQ((*meshes)[i]->get_vertexCount(), kind.chunk * kind.corners);
+            EXPECT_EQ(liveMeshes() - before, size_t(rows));
         }
 }
 

@@ -195,6 +195,10 @@ TEST_F(MiscEffectBehaviour, EachOverlayBlendValueDrawsThePassOfItsNumber)
         const Color32 got = Red(Render(1));
         EXPECT_TRUE(Near(got, c.r, c.g, c.b, 3)) << int(got.r) << " " << int(got.g) << " " << int(got.b);
     }
+    // The overlay covers the image once, unflipped: the UV transform (1, 0, 0, 1).
+    ASSERT_TRUE(fx->overlayMaterial);
+    const VeltoEngine::Color uv = fx->overlayMaterial->GetColor(EffectProperties::UVTransform());
+    EXPECT_EQ(ColorRGBA(uv.r, uv.g, uv.b, uv.a), ColorRGBA(1, 0, 0, 1));
 }
 
 TEST_F(MiscEffectBehaviour, TheVignettePrePassRunsOnlyForAStrengthOrABlur)

@@ -127,8 +127,9 @@ TEST_F(Noise, TheGrainGridHasATileEverySixtyFourPixelsAcrossAndSquareTiles)
         int width, height, tiles;
     };
     // 1280 x 720: 20 columns of 12 tiles (the last row reaching past the top);
-    // a narrow source still draws one tile.
-    for (const Size& s : {Size{1280, 720, 20 * 12}, Size{32, 32, 1}})
+    // a narrow source still draws one tile; steps that land exactly on 1
+    // (halves, quarters) start no tile at the edge: 2 x 2 and 4 x 1.
+    for (const Size& s : {Size{1280, 720, 20 * 12}, Size{32, 32, 1}, Size{128, 128, 2 * 2}, Size{256, 64, 4 * 1}})
     {
         SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
         RenderTexture* source = RenderTexture::GetTemporary(s.width, s.height);
