@@ -249,6 +249,19 @@ Material* FindMaterialOfShader(const char* name)
     }
     return nullptr;
 }
+
+// The overlay is one for the process: each test leaves it as it starts.
+void ResetOverlay(GIDebugVisualization& overlay)
+{
+    overlay.m_SelectedObject = 0;
+    overlay.m_CurrentIndex = 0;
+    overlay.m_SystemHash = Hash128();
+    overlay.m_TextureType = kGIDebugIrradiance;
+    if (overlay.m_Texture != nullptr)
+        DestroySingleObject(overlay.m_Texture);
+    overlay.m_Texture = nullptr;
+    overlay.m_TextureVersion = Hash128();
+}
 } // namespace
 
 // The debug overlay over the camera's frame: the selected wall's albedo
@@ -294,14 +307,7 @@ TEST(GIFrame, TheDebugOverlayDrawsTheSelectedRenderersAlbedoInTheScreensCorner)
     const ColorRGBA border = frame->Mean(gone, 4, top - side / 2, 1, 1);
     EXPECT_LT(border.r + border.g + border.b, 0.05f) << "no border without the selected object";
 
-    overlay.m_SelectedObject = 0;
-    overlay.m_CurrentIndex = 0;
-    overlay.m_SystemHash = Hash128();
-    overlay.m_TextureType = kGIDebugIrradiance;
-    if (overlay.m_Texture != nullptr)
-        DestroySingleObject(overlay.m_Texture);
-    overlay.m_Texture = nullptr;
-    overlay.m_TextureVersion = Hash128();
+    ResetOverlay(overlay);
 }
 
 // A wireframe shader that does not compile leaves the selected renderer's
@@ -331,14 +337,7 @@ TEST(GIFrame, WithoutItsWireframePassTheOverlayStillDrawsTheTexture)
         EXPECT_NEAR(got[c], wall[c], 0.04f) << "the albedo alone, channel " << c;
     EXPECT_EQ(frame->Mean(pixels, 4, top - side / 2, 1, 1), ColorRGBA(1, 1, 1, 1)) << "inside its border";
 
-    overlay.m_SelectedObject = 0;
-    overlay.m_CurrentIndex = 0;
-    overlay.m_SystemHash = Hash128();
-    overlay.m_TextureType = kGIDebugIrradiance;
-    if (overlay.m_Texture != nullptr)
-        DestroySingleObject(overlay.m_Texture);
-    overlay.m_Texture = nullptr;
-    overlay.m_TextureVersion = Hash128();
+    ResetOverlay(overlay);
 }
 
 // A selected renderer that has lost its mesh has no UV layout to draw: the
@@ -367,14 +366,7 @@ TEST(GIFrame, ARendererWithoutItsMeshGetsTheTextureWithoutTheWireframe)
         EXPECT_NEAR(got[c], wall[c], 0.04f) << "the albedo alone, channel " << c;
     EXPECT_EQ(frame->Mean(pixels, 4, top - side / 2, 1, 1), ColorRGBA(1, 1, 1, 1)) << "inside its border";
 
-    overlay.m_SelectedObject = 0;
-    overlay.m_CurrentIndex = 0;
-    overlay.m_SystemHash = Hash128();
-    overlay.m_TextureType = kGIDebugIrradiance;
-    if (overlay.m_Texture != nullptr)
-        DestroySingleObject(overlay.m_Texture);
-    overlay.m_Texture = nullptr;
-    overlay.m_TextureVersion = Hash128();
+    ResetOverlay(overlay);
 }
 
 namespace
@@ -447,12 +439,5 @@ TEST(GIFrame, TheOverlaysTextureIsDecodedByItsTypeAndDrawnWhole)
         }
     }
 
-    overlay.m_SelectedObject = 0;
-    overlay.m_CurrentIndex = 0;
-    overlay.m_SystemHash = Hash128();
-    overlay.m_TextureType = kGIDebugIrradiance;
-    if (overlay.m_Texture != nullptr)
-        DestroySingleObject(overlay.m_Texture);
-    overlay.m_Texture = nullptr;
-    overlay.m_TextureVersion = Hash128();
+    ResetOverlay(overlay);
 }

@@ -230,6 +230,22 @@ protected:
         return PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0));
     }
 
+    // A triangle mesh of the one triangle over `points`, cooked and made
+    // (null when refused).
+    PxTriangleMesh* OneTriangleMesh(const PxVec3 (&points)[3])
+    {
+        static const PxU16 triangle[] = {0, 1, 2};
+        PxTriangleMeshDesc desc;
+        desc.points = {3, sizeof(PxVec3), points};
+        desc.triangles = {1, sizeof(triangle), triangle};
+        desc.flags = PxMeshFlag::e16_BIT_INDICES;
+        MemoryOut out;
+        if (!cooking->cookTriangleMesh(desc, out))
+            return nullptr;
+        MemoryIn in(out.bytes);
+        return physics->createTriangleMesh(in);
+    }
+
     // A 20 x 20 floor of two triangles at y = 0 facing up; a degenerate
     // triangle comes first so that cooking shifts the indices.
     std::vector<unsigned char> CookFloor()
@@ -1365,15 +1381,7 @@ TEST_F(PhysXStandIn, AHullDescriptionKeepsAtMost256PointsByDefault)
 TEST_F(PhysXStandIn, AMeshHitsBarycentricCoordinatesRebuildTheHitPoint)
 {
     const PxVec3 points[] = {{0, 0, 0}, {1, 0, 3}, {4, 0, 0}};
-    const PxU16 triangles[] = {0, 1, 2};
-    PxTriangleMeshDesc desc;
-    desc.points = {3, sizeof(PxVec3), points};
-    desc.triangles = {1, 3 * sizeof(PxU16), triangles};
-    desc.flags = PxMeshFlag::e16_BIT_INDICES;
-    MemoryOut out;
-    ASSERT_TRUE(cooking->cookTriangleMesh(desc, out));
-    MemoryIn in(out.bytes);
-    PxTriangleMesh* mesh = physics->createTriangleMesh(in);
+    PxTriangleMesh* mesh = OneTriangleMesh(points);
     ASSERT_NE(mesh, nullptr);
     AddStatic(PxTriangleMeshGeometry(mesh, PxMeshScale()), PxTransform());
     const PxU32* corner = mesh->getTriangles();
@@ -1399,15 +1407,7 @@ TEST_F(PhysXStandIn, AMeshHitsBarycentricCoordinatesRebuildTheHitPoint)
 TEST_F(PhysXStandIn, AHitCarriesTheFieldsAskedFor)
 {
     const PxVec3 points[] = {{-5, 0, -5}, {-5, 0, 5}, {5, 0, 0}};
-    const PxU16 triangles[] = {0, 1, 2};
-    PxTriangleMeshDesc desc;
-    desc.points = {3, sizeof(PxVec3), points};
-    desc.triangles = {1, 3 * sizeof(PxU16), triangles};
-    desc.flags = PxMeshFlag::e16_BIT_INDICES;
-    MemoryOut out;
-    ASSERT_TRUE(cooking->cookTriangleMesh(desc, out));
-    MemoryIn in(out.bytes);
-    PxTriangleMesh* mesh = physics->createTriangleMesh(in);
+    PxTriangleMesh* mesh = OneTriangleMesh(points);
     ASSERT_NE(mesh, nullptr);
     AddStatic(PxTriangleMeshGeometry(mesh, PxMeshScale()), PxTransform());
     AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(20, 0, 0), PxQuat()));

@@ -30,6 +30,12 @@ using velto::test::ScopedLogCapture;
 class DepthEffects : public DepthEffectTest
 {
 protected:
+    // A shader of four passes: one fewer than the occlusion effect needs.
+    VE::Shader* FourPassShader()
+    {
+        const PassText black{"out_Color = vec4(0.0);"};
+        return ShaderFromText(ImageShaderText({black, black, black, black}));
+    }
     // The size of a texture a material holds.
     std::pair<int, int> SizeOf(VE::Material* material, int32_t property)
     {
@@ -138,10 +144,7 @@ TEST_F(DepthEffects, AnOcclusionEffectThatCannotRunIsDisabledByItsStart)
         AmbientOcclusionEffect* fx = AddEffect<AmbientOcclusionEffect>(native, none);
         ASSERT_NE(fx, nullptr);
         if (fourPasses)
-            fx->occlusionShader = ShaderFromText(ImageShaderText({{"out_Color = vec4(0.0);"},
-                                                                  {"out_Color = vec4(0.0);"},
-                                                                  {"out_Color = vec4(0.0);"},
-                                                                  {"out_Color = vec4(0.0);"}}));
+            fx->occlusionShader = FourPassShader();
         ASSERT_TRUE(native->GetEnabled());
         RunDelayedCalls();
         EXPECT_FALSE(fx->occlusionSupported);
@@ -162,10 +165,7 @@ TEST_F(DepthEffects, AnOcclusionEffectThatCannotRunPassesTheImageThrough)
         AmbientOcclusionEffect* fx = AddEffect<AmbientOcclusionEffect>(native, none);
         ASSERT_NE(fx, nullptr);
         if (fourPasses)
-            fx->occlusionShader = ShaderFromText(ImageShaderText({{"out_Color = vec4(0.0);"},
-                                                                  {"out_Color = vec4(0.0);"},
-                                                                  {"out_Color = vec4(0.0);"},
-                                                                  {"out_Color = vec4(0.0);"}}));
+            fx->occlusionShader = FourPassShader();
         {
             // Without a shader there is nothing to ask whether it is supported.
             velto::test::ScopedLogCapture log;
