@@ -8,6 +8,8 @@
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/TypeTree.h"
+#include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/Texture2D.h"
 #include "tests/GI/LightTestSupport.h"
@@ -342,6 +344,18 @@ TEST_F(LightFixture, StoredFormRoundTripsAndOlderLayoutsAreUpgraded)
         EXPECT_EQ(read->GetBounceIntensity(), 0.25f) << "the former name is read";
         DestroySingleObject(read);
     }
+}
+
+// The layout version is what a reader compares with, so a stored light must
+// carry the current one: version 6, whose values are read unchanged.
+TEST_F(LightFixture, TheStoredLayoutIsVersionSix)
+{
+    Light& l = MakeLight(kLightSpot);
+    TypeTree tree;
+    TypeTreeBuildTransfer build(tree, kReadWriteFromSerializedFile);
+    build.TransferRoot(l);
+    EXPECT_STREQ(tree.Root().Type(), "Light");
+    EXPECT_EQ(tree.Root()->m_Version, 6);
 }
 
 TEST(LightHelpers, AttenuationAndImportanceBias)
