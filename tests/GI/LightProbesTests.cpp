@@ -151,6 +151,30 @@ TEST(LightProbes, CubicCellSolvesForTheHullOffset)
     EXPECT_NEAR(w[0], 1.0f - 0.5f / 3.0f - 0.25f, 1e-5f);
 }
 
+// An outer cell's coefficients are linear in every coordinate of the point:
+// each row of M scales one of x, y, z and adds to c. Here only one row is set
+// at a time and the cubic t^3 + c = 0 must still find t = 2.
+TEST(LightProbes, OuterCellCoefficientsTakeEachCoordinateOfThePoint)
+{
+    const Vector3f p(0.5f, 0.25f, -1.0f);
+    for (int row = 0; row < 3; ++row)
+    {
+        LightProbes probes = MakeCorner();
+        probes.hullRays[1] = Vector3f(1, 0, -1);
+        LightProbeTetrahedron& cell = probes.tetrahedra[1];
+        cell.indices[3] = -1;
+        std::memset(cell.matrix, 0, sizeof(cell.matrix));
+        cell.c[0] = cell.c[1] = 0.0f;
+        cell.c[2] = -4.0f;
+        // c = -4 + coordinate x M[row][2] = -8.
+        cell.matrix[row][2] = -4.0f / p[row];
+        float w[4];
+        LightProbes::GetTetrahedronWeights(probes, 1, p, w);
+        EXPECT_NEAR(w[1], 0.5f / 3.0f, 1e-5f) << "row " << row;
+        EXPECT_NEAR(w[2], 0.25f, 1e-5f) << "row " << row;
+    }
+}
+
 // The hull offset t of an outer cell for each kind of root: the face z = 0
 // of the corner moved by t along its rays, where P1's ray slants out along x,
 // holds the point (0.5, 0.25) at w1 = 0.5 / (1 + t), w2 = 0.25.
