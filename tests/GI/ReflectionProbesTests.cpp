@@ -189,6 +189,8 @@ TEST_F(ReflectionProbesTest, TheBlendFollowsCoverageImportanceAndContainment)
         {"one probe over half, probes only", 1, {-5, -5, -5}, {1, 5, 5}, 1, {1, 0, 0}, {0, 0, 0}, 1, 1.0f, 0},
         {"the more important probe first, by its coverage", 1, {-5, -5, -5}, {5, 5, 0.5f}, 1, {-5, -5, -5},
          {5, 5, 5}, 2, 1.0f, 1},
+        {"the more important probe first though it covers less", 1, {-5, -5, -5}, {5, 5, 5}, 1, {-5, -5, -5},
+         {1, 5, 5}, 2, 0.5f, 1},
         {"equal, the first inside the second: its coverage", 1, {-1, -1, -1}, {3, 3, 1}, 1, {-5, -5, -5},
          {5, 5, 1}, 1, 0.5f, 0},
         {"equal, the second inside the first: one less the second's coverage", 1, {-1, -1, -1}, {1.5f, 3, 3}, 1,
