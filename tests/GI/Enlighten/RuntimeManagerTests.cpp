@@ -647,6 +647,44 @@ TEST_F(RuntimeManagerTest, AtlasTexturesCarryRGBMLightingAndTheDirectionalityPla
     manager->ReleaseUnusedAtlases();
 }
 
+// A 4 x 4 output may end on the atlas's last column and row; one texel
+// further it would be written past the texture.
+TEST_F(RuntimeManagerTest, ASystemMayFillItsAtlasToTheLastRowAndColumn)
+{
+    MemoryDataStore store;
+    store.Add(Hash128(40, 0), 1);
+    manager->MapGuidToDataHash(Hash128(41, 0), Hash128(40, 0));
+    manager->SetDataStore(&store);
+    const struct
+    {
+        int x, y;
+        bool fits;
+    } cases[] = {{12, 12, true}, {0, 12, true}, {12, 0, true}, {13, 12, false}, {12, 13, false}};
+    for (const auto& c : cases)
+    {
+        EnlightenSystemInformation system;
+        system.atlasIndex = 0;
+        system.inputSystemHash = Hash128(41, 0);
+        system.atlasOffsetX = c.x;
+        system.atlasOffsetY = c.y;
+        EnlightenSystemAtlasInformation info;
+        info.atlasSize = 16;
+        info.atlasHash = Hash128(42, 0);
+        gMapping.Assign({}, {system}, {info}, {});
+        velto::test::ScopedLogCapture capture;
+        AtlasTextures* atlas = nullptr;
+        uint8_t* out = manager->AllocateAtlasOutput(Hash128(41, 0), atlas, kGIOutputIrradiance);
+        EXPECT_EQ(out != nullptr, c.fits) << c.x << ", " << c.y;
+        EXPECT_EQ(capture.Count("GI system does not fit its atlas."), c.fits ? 0u : 1u) << c.x << ", " << c.y;
+        if (atlas != nullptr)
+        {
+            atlas->userCount.store(0);
+            manager->ReleaseUnusedAtlases();
+        }
+    }
+    manager->SetDataStore(nullptr);
+}
+
 TEST_F(RuntimeManagerTest, ATerrainsFirstChunkShowsTheWholeGridStitchedTileByTile)
 {
     // A 2 x 2 terrain grid: chunk j lies at column j % 2, row j / 2 of the
