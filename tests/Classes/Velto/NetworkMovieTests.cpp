@@ -93,3 +93,19 @@ TEST_F(NetworkMovie, FailedDownloadsGiveTheirReason)
         EXPECT_FALSE(player.readyToPlay()) << c.path;
     }
 }
+
+TEST_F(NetworkMovie, ADownloadThatOutlastsItsTimeFailsAsTimedOut)
+{
+    // A stalled transfer is a failure, not an empty movie.
+    webtest::HttpResponse stalled;
+    stalled.body = media_test::MovieBytes();
+    stalled.holdAfter = 1000;
+    stalled.held = std::make_shared<std::atomic<bool>>(true);
+    server.Set("/stalled.mp4", stalled);
+    avf::SetNetworkMediaLoader(MakeNetworkMovieLoader(kMaxNetworkMovieBytes, 0.2));
+    const std::string out = Load(server.Url("/stalled.mp4"));
+    stalled.held->store(false);
+    EXPECT_NE(out.find("[prepareAsset]Error: "), std::string::npos) << out;
+    EXPECT_NE(out.find("timed out"), std::string::npos) << out;
+    EXPECT_FALSE(player.readyToPlay());
+}

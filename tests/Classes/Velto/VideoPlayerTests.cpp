@@ -986,3 +986,21 @@ TEST(VideoTextureCachePixels, NoCacheIsMadeWithoutADeviceOrAContext)
     EXPECT_EQ(GetVideoFrameUploadCount(frames), 0u);
     ReleaseVideoFrameTextureCache(frames);
 }
+
+TEST_F(VideoPlayerTest, UnloadingStopsThePlayerAndHearsNoMoreOfItOrItsItem)
+{
+    ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(media_test::MoviePath())));
+    VideoPlayerView view;
+    ASSERT_TRUE(player.playToView(&view));
+    const avf::AVPlayerRef kept = player.player();
+    const auto item = kept->CurrentItem();
+    ASSERT_TRUE(item);
+    ASSERT_NE(kept->Rate(), 0.0f);
+    player.unloadPlayer();
+    EXPECT_EQ(player.player(), nullptr) << "the player is dropped";
+    EXPECT_EQ(kept->Rate(), 0.0f) << "and paused first";
+    uikit::NotificationCenter::Default().Post(avf::AVPlayerItemDidPlayToEndTimeNotification, item.get());
+    EXPECT_EQ(delegate.finished, 0) << "the dropped item's end is not heard";
+    uikit::NotificationCenter::Default().Post(avf::AVAudioSessionRouteChangeNotification, nullptr);
+    EXPECT_FALSE(VideoPlayer::AudioRouteWasChanged()) << "nor a route change";
+}
