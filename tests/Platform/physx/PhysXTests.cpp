@@ -1375,6 +1375,35 @@ TEST_F(PhysXStandIn, AHullDescriptionKeepsAtMost256PointsByDefault)
     }
 }
 
+// A shape holds one reference on the mesh it stands on, convex or triangle,
+// and gives it back when its actor goes.
+TEST_F(PhysXStandIn, AShapeHoldsItsMeshUntilItsActorGoes)
+{
+    std::vector<PxVec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.emplace_back((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f);
+    PxConvexMeshDesc hull;
+    hull.points = {8, sizeof(PxVec3), corners.data()};
+    MemoryOut out;
+    ASSERT_TRUE(cooking->cookConvexMesh(hull, out));
+    MemoryIn in(out.bytes);
+    PxConvexMesh* convex = physics->createConvexMesh(in);
+    PxTriangleMesh* triangles = Floor();
+    ASSERT_NE(convex, nullptr);
+    ASSERT_NE(triangles, nullptr);
+    PxRigidStatic* onConvex = AddStatic(PxConvexMeshGeometry(convex, PxMeshScale()), PxTransform());
+    PxRigidStatic* onTriangles = AddStatic(PxTriangleMeshGeometry(triangles, PxMeshScale()), PxTransform());
+    EXPECT_EQ(convex->getReferenceCount(), 2u);
+    EXPECT_EQ(triangles->getReferenceCount(), 2u);
+    onConvex->release();
+    EXPECT_EQ(convex->getReferenceCount(), 1u);
+    EXPECT_EQ(triangles->getReferenceCount(), 2u);
+    onTriangles->release();
+    EXPECT_EQ(triangles->getReferenceCount(), 1u);
+    convex->release();
+    triangles->release();
+}
+
 // A ray's hit on a mesh triangle carries (u, v) with
 // hit point = (1 - u - v) p0 + u p1 + v p2 over the triangle's corners, also
 // on a triangle whose edges are not at right angles.
