@@ -1375,6 +1375,74 @@ TEST_F(PhysXStandIn, AHullDescriptionKeepsAtMost256PointsByDefault)
     }
 }
 
+// Cooked bytes are handed out to be kept and read later, so the stored form
+// must not drift: "VCMS", version 1, kind 2 for a hull, vertex count,
+// triangle count 0, then the points. Bytes written that way by hand are read
+// back as that hull, and cooking writes the same header.
+TEST_F(PhysXStandIn, AHullStoredInTheCookedLayoutIsReadBackAndCookingWritesIt)
+{
+    std::vector<unsigned char> bytes = {'V', 'C', 'M', 'S'};
+    const auto word = [&bytes](const void* p) {
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        bytes.insert(bytes.end(), b, b + 4);
+    };
+    const PxU32 header[] = {1, 2, 8, 0};
+    for (const PxU32& w : header)
+        word(&w);
+    std::vector<PxVec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.emplace_back((i & 1) ? 1.0f : -1.0f, (i & 2) ? 2.0f : -2.0f, (i & 4) ? 3.0f : -3.0f);
+    for (const PxVec3& c : corners)
+        for (const float f : {c.x, c.y, c.z})
+            word(&f);
+    MemoryIn in(bytes);
+    PxConvexMesh* mesh = physics->createConvexMesh(in);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->getNbVertices(), 8u);
+    for (PxU32 i = 0; i < 8; ++i)
+    {
+        const PxVec3 v = mesh->getVertices()[i];
+        EXPECT_TRUE(v.x == corners[i].x && v.y == corners[i].y && v.z == corners[i].z) << i;
+    }
+    mesh->release();
+
+    PxConvexMeshDesc hull;
+    hull.points = {8, sizeof(PxVec3), corners.data()};
+    MemoryOut out;
+    ASSERT_TRUE(cooking->cookConvexMesh(hull, out));
+    ASSERT_GE(out.bytes.size(), 20u);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 20, out.bytes.begin()));
+}
+
+// A shape holds one reference on the mesh it stands on, convex or triangle,
+// and gives it back when its actor goes.
+TEST_F(PhysXStandIn, AShapeHoldsItsMeshUntilItsActorGoes)
+{
+    std::vector<PxVec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.emplace_back((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f);
+    PxConvexMeshDesc hull;
+    hull.points = {8, sizeof(PxVec3), corners.data()};
+    MemoryOut out;
+    ASSERT_TRUE(cooking->cookConvexMesh(hull, out));
+    MemoryIn in(out.bytes);
+    PxConvexMesh* convex = physics->createConvexMesh(in);
+    PxTriangleMesh* triangles = Floor();
+    ASSERT_NE(convex, nullptr);
+    ASSERT_NE(triangles, nullptr);
+    PxRigidStatic* onConvex = AddStatic(PxConvexMeshGeometry(convex, PxMeshScale()), PxTransform());
+    PxRigidStatic* onTriangles = AddStatic(PxTriangleMeshGeometry(triangles, PxMeshScale()), PxTransform());
+    EXPECT_EQ(convex->getReferenceCount(), 2u);
+    EXPECT_EQ(triangles->getReferenceCount(), 2u);
+    onConvex->release();
+    EXPECT_EQ(convex->getReferenceCount(), 1u);
+    EXPECT_EQ(triangles->getReferenceCount(), 2u);
+    onTriangles->release();
+    EXPECT_EQ(triangles->getReferenceCount(), 1u);
+    convex->release();
+    triangles->release();
+}
+
 // A ray's hit on a mesh triangle carries (u, v) with
 // hit point = (1 - u - v) p0 + u p1 + v p2 over the triangle's corners, also
 // on a triangle whose edges are not at right angles.

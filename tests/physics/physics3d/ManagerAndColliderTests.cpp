@@ -76,6 +76,7 @@ TEST_F(PhysicsManagerTest, FilterShaderSuppressesIgnoredLayersAndSetsReportAndCc
 {
     manager().SetLayerCollisionWord(4, ~(1u << 5));
     const PxU32 kStatic = 1, kDynamic = 2, kContinuous = 4, kContinuousDynamic = 12, kNoCollision = 0x10;
+    const PxFilterFlags kSuppress = 2; // the filter word a suppressed pair gets, as a number
     struct Case
     {
         const char* what;
@@ -83,8 +84,8 @@ TEST_F(PhysicsManagerTest, FilterShaderSuppressesIgnoredLayersAndSetsReportAndCc
         PxFilterFlags filter;
         PxPairFlags flags;
     } cases[] = {
-        {"ignored layers, even as a trigger", 0x20, 4, kStatic, 0, 5, kDynamic, PxFilterFlag::eSUPPRESS, 0},
-        {"a body without collisions", 0, 0, kDynamic | kNoCollision, 0, 0, kStatic, PxFilterFlag::eSUPPRESS, 0},
+        {"ignored layers, even as a trigger", 0x20, 4, kStatic, 0, 5, kDynamic, kSuppress, 0},
+        {"a body without collisions", 0, 0, kDynamic | kNoCollision, 0, 0, kStatic, kSuppress, 0},
         {"trigger with a stay request", 0x20, 0x21C00, kStatic, 0, 0, kDynamic, 0, 0x21C},
         {"trigger without requests", 0, 0, kStatic, 0x20, 0, kDynamic, 0, 0x14},
         {"static and a Continuous body", 0, 0, kStatic, 0, 0, kDynamic | kContinuous, 0, 0xC01},
@@ -826,6 +827,24 @@ TEST_F(PhysicsManagerTest, NewCollidersStartFromTheDefaults)
     EXPECT_FALSE(mesh->UsesSharedMesh());
     for (Object* o : {static_cast<Object*>(sphere), static_cast<Object*>(capsule), static_cast<Object*>(mesh)})
         DestroySingleObject(o);
+}
+
+// A capsule without a shape only stores a new height; the shape made later
+// takes it.
+TEST_F(ColliderTest, ACapsuleWithoutAShapeStoresItsHeightForTheShapeToCome)
+{
+    Velto::GameObject& go = Make("Pill", Vector3f(0, 0, 0), {kClassCapsuleCollider});
+    CapsuleCollider& c = Get<CapsuleCollider>(go);
+    c.SetEnabled(false);
+    ASSERT_EQ(c.GetShape(), nullptr);
+    c.SetHeight(5.0f);
+    EXPECT_EQ(c.GetHeight(), 5.0f);
+    EXPECT_EQ(c.GetShape(), nullptr);
+    c.SetEnabled(true);
+    PxCapsuleGeometry capsule;
+    ASSERT_NE(c.GetShape(), nullptr);
+    ASSERT_TRUE(c.GetShape()->getCapsuleGeometry(capsule));
+    EXPECT_FLOAT_EQ(capsule.halfHeight, 2.0f) << "(5 - 2 x 0.5) / 2";
 }
 
 TEST_F(PhysicsManagerTest, AManagerTakesTheScenesReportsAndLetsGoOfOnlyItsOwn)

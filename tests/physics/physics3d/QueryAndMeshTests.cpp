@@ -405,6 +405,25 @@ TEST_F(MeshColliderTest, ASharedMeshInUseStaysTheOneHandedOut)
     DropUnusedSharedCollisionMeshes(mesh.GetInstanceID());
 }
 
+// A collider that bakes its own copy of a mesh leaves the mesh's shared
+// collision mesh alone when it goes.
+TEST_F(MeshColliderTest, APrivateCopyGoingLeavesTheSharedMeshInPlace)
+{
+    Mesh& mesh = MakeFloorMesh(1);
+    PxTriangleMesh* shared = static_cast<PxTriangleMesh*>(GetSharedCollisionMesh(mesh, false));
+    ASSERT_NE(shared, nullptr);
+    Velto::GameObject& go = Make("Flipped", Vector3f(0, 0, 0), {kClassMeshCollider});
+    go.GetTransform().SetLocalScale(Vector3f(-1, 1, 1));
+    MeshCollider& m = Get<MeshCollider>(go);
+    m.SetSharedMesh(mesh.GetInstanceID());
+    ASSERT_NE(m.GetShape(), nullptr);
+    ASSERT_FALSE(m.UsesSharedMesh()) << "a flipping scale is baked";
+    m.SetEnabled(false);
+    ASSERT_EQ(GetSharedCollisionMesh(mesh, false), shared) << "not dropped and cooked again";
+    EXPECT_EQ(shared->getReferenceCount(), 1u) << "the table's own";
+    DropUnusedSharedCollisionMeshes(mesh.GetInstanceID());
+}
+
 // A convex collider of a shared mesh uses the mesh's shared hull, kept by
 // the table and the shape.
 TEST_F(MeshColliderTest, AConvexColliderUsesTheSharedHullOfTheMesh)
