@@ -262,6 +262,19 @@ void ResetOverlay(GIDebugVisualization& overlay)
     overlay.m_Texture = nullptr;
     overlay.m_TextureVersion = Hash128();
 }
+
+// The overlay's square in the screen's corner holds the wall's albedo alone
+// (no wireframe over it) inside its white border.
+void ExpectTheWallsAlbedoAloneInItsBorder(gi_test::GISampleFrame& frame, const std::vector<uint8_t>& pixels)
+{
+    const int side = kHeight - 10, top = kHeight - 5;
+    const ColorRGBA inside = frame.Mean(pixels, 15, top - side + 10, side - 20, side - 20);
+    const float* wall = databuild::GISampleLayout::kWallAlbedo;
+    const float got[3] = {inside.r, inside.g, inside.b};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(got[c], wall[c], 0.04f) << "the albedo alone, channel " << c;
+    EXPECT_EQ(frame.Mean(pixels, 4, top - side / 2, 1, 1), ColorRGBA(1, 1, 1, 1)) << "inside its border";
+}
 } // namespace
 
 // The debug overlay over the camera's frame: the selected wall's albedo
@@ -329,13 +342,7 @@ TEST(GIFrame, WithoutItsWireframePassTheOverlayStillDrawsTheTexture)
     overlay.SelectNext(1);
     ASSERT_EQ(overlay.m_SelectedObject, frame->Wall().GetInstanceID());
     const std::vector<uint8_t> pixels = frame->Render("gi-debug-overlay-no-wireframe.png");
-    const int side = kHeight - 10, top = kHeight - 5;
-    const ColorRGBA inside = frame->Mean(pixels, 15, top - side + 10, side - 20, side - 20);
-    const float* wall = databuild::GISampleLayout::kWallAlbedo;
-    const float got[3] = {inside.r, inside.g, inside.b};
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(got[c], wall[c], 0.04f) << "the albedo alone, channel " << c;
-    EXPECT_EQ(frame->Mean(pixels, 4, top - side / 2, 1, 1), ColorRGBA(1, 1, 1, 1)) << "inside its border";
+    ExpectTheWallsAlbedoAloneInItsBorder(*frame, pixels);
 
     ResetOverlay(overlay);
 }
@@ -358,13 +365,7 @@ TEST(GIFrame, ARendererWithoutItsMeshGetsTheTextureWithoutTheWireframe)
     frame->Wall().SetSharedMeshID(0);
     ASSERT_EQ(frame->Wall().GetCachedMesh(), nullptr);
     const std::vector<uint8_t> pixels = frame->Render("gi-debug-overlay-no-mesh.png");
-    const int side = kHeight - 10, top = kHeight - 5;
-    const ColorRGBA inside = frame->Mean(pixels, 15, top - side + 10, side - 20, side - 20);
-    const float* wall = databuild::GISampleLayout::kWallAlbedo;
-    const float got[3] = {inside.r, inside.g, inside.b};
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(got[c], wall[c], 0.04f) << "the albedo alone, channel " << c;
-    EXPECT_EQ(frame->Mean(pixels, 4, top - side / 2, 1, 1), ColorRGBA(1, 1, 1, 1)) << "inside its border";
+    ExpectTheWallsAlbedoAloneInItsBorder(*frame, pixels);
 
     ResetOverlay(overlay);
 }

@@ -30,11 +30,17 @@ using velto::test::ScopedLogCapture;
 class DepthEffects : public DepthEffectTest
 {
 protected:
-    // A shader of four passes: one fewer than the occlusion effect needs.
-    VE::Shader* FourPassShader()
+    // An occlusion effect that cannot run: without any shader, or with a
+    // shader of four passes, one fewer than it needs.
+    AmbientOcclusionEffect* AddOcclusionThatCannotRun(MonoBehaviour*& native, bool fourPasses)
     {
-        const PassText black{"out_Color = vec4(0.0);"};
-        return ShaderFromText(ImageShaderText({black, black, black, black}));
+        AmbientOcclusionEffect* fx = AddEffect<AmbientOcclusionEffect>(native, {});
+        if (fx != nullptr && fourPasses)
+        {
+            const PassText black{"out_Color = vec4(0.0);"};
+            fx->occlusionShader = ShaderFromText(ImageShaderText({black, black, black, black}));
+        }
+        return fx;
     }
     // The size of a texture a material holds.
     std::pair<int, int> SizeOf(VE::Material* material, int32_t property)
@@ -136,15 +142,12 @@ TEST_F(DepthEffects, SunShaftsMatchTheirGoldenPicture)
 // with one of the wrong pass count, the started effect is already disabled.
 TEST_F(DepthEffects, AnOcclusionEffectThatCannotRunIsDisabledByItsStart)
 {
-    const std::vector<databuild::ImageEffectShaderRow> none;
     for (bool fourPasses : {false, true})
     {
         SCOPED_TRACE(fourPasses ? "four passes" : "no shader");
         MonoBehaviour* native = nullptr;
-        AmbientOcclusionEffect* fx = AddEffect<AmbientOcclusionEffect>(native, none);
+        AmbientOcclusionEffect* fx = AddOcclusionThatCannotRun(native, fourPasses);
         ASSERT_NE(fx, nullptr);
-        if (fourPasses)
-            fx->occlusionShader = FourPassShader();
         ASSERT_TRUE(native->GetEnabled());
         RunDelayedCalls();
         EXPECT_FALSE(fx->occlusionSupported);
@@ -157,15 +160,12 @@ TEST_F(DepthEffects, AnOcclusionEffectThatCannotRunIsDisabledByItsStart)
 // effect switches itself off; the frame still shows the camera's image.
 TEST_F(DepthEffects, AnOcclusionEffectThatCannotRunPassesTheImageThrough)
 {
-    const std::vector<databuild::ImageEffectShaderRow> none;
     for (bool fourPasses : {false, true})
     {
         SCOPED_TRACE(fourPasses ? "four passes" : "no shader");
         MonoBehaviour* native = nullptr;
-        AmbientOcclusionEffect* fx = AddEffect<AmbientOcclusionEffect>(native, none);
+        AmbientOcclusionEffect* fx = AddOcclusionThatCannotRun(native, fourPasses);
         ASSERT_NE(fx, nullptr);
-        if (fourPasses)
-            fx->occlusionShader = FourPassShader();
         {
             // Without a shader there is nothing to ask whether it is supported.
             velto::test::ScopedLogCapture log;
