@@ -9,6 +9,7 @@
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
+#include "Runtime/gfx/gles/GLES.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
@@ -80,6 +81,9 @@ std::unique_ptr<GLESTarget> GLESTarget::Create(int width, int height, std::strin
     glue.getCurrentContext = &CurrentEAGLContext;
     Service<const GLESContextGlue>::Set(&glue);
     TextureIDMap::Initialize();
+    // The driver's own programs: a shader test earlier in the process put
+    // stand-ins that build nothing in their place.
+    RegisterGfxDeviceGLES();
     {
         velto::test::ScopedLogCapture quiet(velto::test::ScopedLogCapture::Source::kCallback);
         s.device = std::make_unique<GfxDeviceGLES>();

@@ -104,6 +104,7 @@ void ShaderTest::SetUp()
     caps.hasBlendMinMax = true;
     device = shared;
     device->ClearCalls();
+    previousDevice = PeekGfxDevice();
     SetGfxDevice(device);
     SetRealGfxDevice(device);
     TestErrorShader();
@@ -113,6 +114,10 @@ void ShaderTest::TearDown()
 {
     Shader::ProcessPendingSupportChecks();
     GetGfxCaps() = savedCaps;
+    // The recording device is not left current: a later test's own device
+    // serves in both roles, as before the first shader test.
+    SetRealGfxDevice(nullptr);
+    SetGfxDevice(previousDevice);
 }
 
 std::string PassShader(const std::string& name, const std::string& state, const std::string& extra)

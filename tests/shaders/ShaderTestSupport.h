@@ -36,6 +36,7 @@ protected:
     // One device for the whole program: state objects made by it live in
     // shaders that outlive a test.
     velto::test::RecordingGfxDevice* device = nullptr;
+    GfxDevice* previousDevice = nullptr;
     GfxCaps savedCaps;
 };
 
