@@ -70,6 +70,7 @@ TEST(AwakeQueue, LoadedObjectsAreRegisteredThenWokenByInstanceIDAndGoneOnesAreSk
 
 TEST(AwakeQueue, ScriptsWakeByExecutionOrderThenGreaterInstanceIDFirst)
 {
+    KeptInstanceIDCounter keptCounter;
     EnsureObjectModel();
     MonoScript* early = NewObject<MonoScript>();
     early->SetExecutionOrder(-5);

@@ -88,6 +88,7 @@ Mesh* NewMesh()
 
 TEST(InstanceIDs, RunTimeIDsCountDownByTwoAndReserveTheFileRange)
 {
+    KeptInstanceIDCounter keptCounter;
     struct Case
     {
         InstanceID counter;
@@ -118,6 +119,7 @@ TEST(InstanceIDs, RunTimeIDsCountDownByTwoAndReserveTheFileRange)
 
 TEST(InstanceIDs, ProduceRefusesAbstractAndUnknownClassesWithoutUsingAnID)
 {
+    KeptInstanceIDCounter keptCounter;
     SetRunTimeInstanceIDCounter(-100);
     EXPECT_EQ(Object::Produce(kClassGameManager, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
     EXPECT_EQ(Object::Produce(7, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
@@ -373,6 +375,7 @@ TEST(ObjectLookups, PendingLoadsAreFoundOnlyWhenAsked)
 
 TEST(ObjectLookups, FindAllDerivedSortsByInstanceIDWhenAsked)
 {
+    KeptInstanceIDCounter keptCounter;
     SetRunTimeInstanceIDCounter(-2000);
     Mesh* a = NewMesh();
     Material* b = NewObject<Material>();

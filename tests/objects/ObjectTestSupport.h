@@ -7,6 +7,7 @@
 #include "Runtime/objects/MessageHandler.h"
 #include "tests/support/ScopedLogCapture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -155,4 +156,19 @@ template <class T> T& AddTestComponent(Velto::GameObject& go)
 }
 // Destroys a hierarchy at once and waits for its memory to be released.
 void DestroyNow(Object* obj);
+
+// For a test that sets the run-time ID counter: puts it back below every ID
+// drawn so far, so that objects made after the test never meet one still
+// alive under the ID they draw.
+class KeptInstanceIDCounter
+{
+public:
+    KeptInstanceIDCounter() : m_Saved(GetRunTimeInstanceIDCounter()) {}
+    ~KeptInstanceIDCounter() { SetRunTimeInstanceIDCounter(std::min(m_Saved, GetRunTimeInstanceIDCounter())); }
+    KeptInstanceIDCounter(const KeptInstanceIDCounter&) = delete;
+    KeptInstanceIDCounter& operator=(const KeptInstanceIDCounter&) = delete;
+
+private:
+    InstanceID m_Saved;
+};
 } // namespace objects_test
