@@ -153,12 +153,17 @@ void MappedFileView::DropPages(uint64_t offset, uint64_t size) const
         return;
     // A file's large folios are mapped a whole 2 MiB block at once; a block
     // the drop covers in part is split first, and every split flushes the
-    // other threads' TLBs. The blocks at the ends go whole instead: their
-    // other pages read the same bytes again if touched.
+    // other threads' TLBs. A large drop takes the blocks at its ends whole
+    // instead (their other pages read the same bytes again if touched); a
+    // small one keeps to its pages, since the reads after it mostly fall in
+    // the same block.
     constexpr uintptr_t kBlock = uintptr_t(2) << 20;
-    const uintptr_t mappedEnd = (base + m_Size + gPageSize - 1) & ~(gPageSize - 1);
-    from = std::max(base, from & ~(kBlock - 1));
-    to = std::min(mappedEnd, (to + kBlock - 1) & ~(kBlock - 1));
+    if (to - from >= kBlock / 4)
+    {
+        const uintptr_t mappedEnd = (base + m_Size + gPageSize - 1) & ~(gPageSize - 1);
+        from = std::max(base, from & ~(kBlock - 1));
+        to = std::min(mappedEnd, (to + kBlock - 1) & ~(kBlock - 1));
+    }
     madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
