@@ -146,10 +146,25 @@ void MappedFileView::DropPages(uint64_t offset, uint64_t size) const
     if (m_Data == nullptr || offset >= m_Size)
         return;
     size = std::min(size, m_Size - offset);
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(m_Data) + offset + gPageSize - 1) & ~(gPageSize - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(m_Data) + offset + size) & ~(gPageSize - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(m_Data);
+    uintptr_t from = (base + offset + gPageSize - 1) & ~(gPageSize - 1);
+    uintptr_t to = (base + offset + size) & ~(gPageSize - 1);
+    if (to <= from)
+        return;
+    // A file's large folios are mapped a whole 2 MiB block at once; a block
+    // the drop covers in part is split first, and every split flushes the
+    // other threads' TLBs. A large drop takes the blocks at its ends whole
+    // instead (their other pages read the same bytes again if touched); a
+    // small one keeps to its pages, since the reads after it mostly fall in
+    // the same block.
+    constexpr uintptr_t kBlock = uintptr_t(2) << 20;
+    if (to - from >= kBlock / 4)
+    {
+        const uintptr_t mappedEnd = (base + m_Size + gPageSize - 1) & ~(gPageSize - 1);
+        from = std::max(base, from & ~(kBlock - 1));
+        to = std::min(mappedEnd, (to + kBlock - 1) & ~(kBlock - 1));
+    }
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 #else

@@ -25,8 +25,9 @@ public:
     // True once a page of the view was found missing from the file.
     bool Torn() const;
     // Gives back the whole pages inside [offset, offset + size) that a read
-    // has copied out: they leave the process's resident memory and read
-    // the same bytes again from the file's cache if touched.
+    // has copied out (a range of 512 KiB or more: the whole 2 MiB blocks it
+    // lies in): they leave the process's resident memory and read the same
+    // bytes again from the file's cache if touched.
     void DropPages(uint64_t offset, uint64_t size) const;
 
 private:

@@ -1,7 +1,9 @@
 #include "Runtime/objects/serialize/SerializedFile.h"
 
+#include "core/base/Mutex.h"
 #include "core/log/Assert.h"
 #include "core/log/LogAssert.h"
+#include "core/memory/LabelledGlobalObject.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/serialize/BinaryWriteTransfer.h"
 #include "Runtime/objects/serialize/StreamedReadTransfer.h"
@@ -618,6 +620,43 @@ bool AskedForRunOnly(const std::vector<const char*>& asked, const TypeTree& stor
 
 namespace
 {
+// The running classes' own trees, built once a process each: a class's
+// stored fields are fixed when it is compiled and a class ID once registered
+// keeps its class, so a tree is keyed by class ID and the build's flags. A
+// class whose fields can change while it runs (HasVariableLayout) is never
+// kept here. Trees stay until the shutdown pass.
+struct ClassTreeCache
+{
+    std::map<std::pair<int, uint32_t>, TypeTree> trees;
+};
+Mutex gClassTreeMutex;
+LabelledGlobalObject<ClassTreeCache> gClassTrees("ClassTypeTrees", "Serialize", kMemSerialization, 16,
+                                                 kLabelledGlobalCreateOnFirstUse, 0, &gClassTreeMutex);
+
+// Object's class tree for a comparison with stored ones: the process's copy,
+// or for a class of variable layout one built into `scratch` now.
+const TypeTree& ClassTreeForComparison(Object& object, uint32_t flags, TypeTree& scratch)
+{
+    if (object.HasVariableLayout())
+    {
+        GenerateTypeTree(object, scratch, flags);
+        return scratch;
+    }
+    const std::pair<int, uint32_t> key(object.GetClassID(), flags);
+    {
+        MutexAutoLock lock(gClassTreeMutex);
+        const ClassTreeCache& cache = *gClassTrees.GetOrCreate();
+        const auto found = cache.trees.find(key);
+        if (found != cache.trees.end())
+            return found->second;
+    }
+    // Built outside the lock: another thread may build the same tree meanwhile
+    // and the first one in is kept.
+    GenerateTypeTree(object, scratch, flags);
+    MutexAutoLock lock(gClassTreeMutex);
+    return gClassTrees.GetOrCreate()->trees.emplace(key, scratch).first->second;
+}
+
 // A type-checked read starts from the class's reset values (fields the file
 // lacks keep them); an object produced just for the read has them already
 // where the class says so.
@@ -647,8 +686,9 @@ bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, T
             type.matchState = 1;
         else
         {
-            TypeTree current;
-            GenerateTypeTree(object, current, m_Options | kBuildTypeTreeForComparison);
+            TypeTree scratch;
+            const TypeTree& current =
+                ClassTreeForComparison(object, m_Options | kBuildTypeTreeForComparison, scratch);
             type.matchState = EqualTypeTrees(current, *type.tree) ? 0 : 1;
             if (type.matchState == 1)
                 type.runState = !m_Endianess && !object.HasVariableLayout() && FindStoredRun(current, *type.tree, type)

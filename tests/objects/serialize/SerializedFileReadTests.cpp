@@ -455,3 +455,134 @@ TEST(SerializedFileRead, AFieldOnlyATypeCheckedReadAsksForIsReadForEveryObject)
     for (TestFormerFieldReader* o : made)
         DestroySingleObject(o);
 }
+
+namespace
+{
+// Counts the builds of its tree: the reader builds a class's own tree once a
+// process and compares every file's stored one with it.
+class TestCountedTree : public EditorExtension
+{
+    VELTO_OBJECT_CLASS(TestCountedTree, EditorExtension, 314, "TestCountedTree", false)
+    VELTO_DECLARE_OBJECT_TRANSFERS
+public:
+    TestCountedTree(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+    static inline int s_TreeBuilds = 0;
+    int32_t value = 0;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        if constexpr (std::is_same_v<TransferFunction, TypeTreeBuildTransfer>)
+            ++s_TreeBuilds;
+        Super::Transfer(transfer);
+        transfer.Transfer(value, "m_Value");
+    }
+};
+VELTO_IMPLEMENT_OBJECT_CLASS(TestCountedTree)
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(TestCountedTree)
+objects_test::TestClassRegistrar gCountedTree(314, &TestCountedTree::RegisterClass);
+
+// Its stored fields follow a switch the running program turns, and it says
+// so: its tree is built afresh for every file.
+bool gShiftedLayout = false;
+class TestShiftingLayout : public EditorExtension
+{
+    VELTO_OBJECT_CLASS(TestShiftingLayout, EditorExtension, 313, "TestShiftingLayout", false)
+    VELTO_DECLARE_OBJECT_TRANSFERS
+public:
+    TestShiftingLayout(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+    bool HasVariableLayout() const override { return true; }
+    int32_t value = 0;
+    int32_t added = 42;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(value, "m_Value");
+        if (gShiftedLayout)
+            transfer.Transfer(added, "m_Added");
+    }
+};
+VELTO_IMPLEMENT_OBJECT_CLASS(TestShiftingLayout)
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(TestShiftingLayout)
+objects_test::TestClassRegistrar gShiftingLayout(313, &TestShiftingLayout::RegisterClass);
+
+template <class T> SerializedFile* FileOfOne(int32_t value, bool foreignTree)
+{
+    T* o = NewObject<T>();
+    o->value = value;
+    SerializedFileWriter writer;
+    if (foreignTree)
+        serialize_test::AddWithForeignTree(writer, *o, 1, false, {});
+    else
+        writer.AddObject(o, 1);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    EXPECT_TRUE(writer.Write(bytes));
+    DestroySingleObject(o);
+    int result;
+    SerializedFile* file = serialize_test::OpenBytes(bytes, result);
+    EXPECT_EQ(0, result);
+    return file;
+}
+} // namespace
+
+// Every file's stored tree is held against the class's own, which is built
+// once: files of the class's tree read as binary, one whose tree differs
+// (a field before the class's) by names, whatever came before it.
+TEST(SerializedFileRead, TheClassTreeIsBuiltOnceAndEachFileComparedWithIt)
+{
+    objects_test::EnsureObjectModel();
+    const bool foreign[] = {false, true, false, true};
+    SerializedFile* files[4];
+    for (int i = 0; i < 4; ++i)
+        files[i] = FileOfOne<TestCountedTree>(10 + i, foreign[i]);
+    const int before = TestCountedTree::s_TreeBuilds;
+    for (int i = 0; i < 4; ++i)
+    {
+        TestCountedTree* back = NewObject<TestCountedTree>();
+        bool withTree = false;
+        EXPECT_TRUE(files[i]->ReadObject(1, 0, false, nullptr, &withTree, *back)) << "file " << i;
+        EXPECT_EQ(foreign[i], withTree) << "file " << i;
+        EXPECT_EQ(10 + i, back->value) << "file " << i;
+        DestroySingleObject(back);
+        files[i]->Release();
+    }
+    EXPECT_LE(TestCountedTree::s_TreeBuilds - before, 1);
+}
+
+// A class whose fields change while the program runs is not compared with a
+// tree built before the change: a file stored before it is read by names
+// (the added field is left as it was), one stored after it as binary.
+TEST(SerializedFileRead, AClassOfVariableLayoutIsComparedWithItsTreeOfNow)
+{
+    objects_test::EnsureObjectModel();
+    gShiftedLayout = false;
+    SerializedFile* earlier[2] = {FileOfOne<TestShiftingLayout>(7, false), FileOfOne<TestShiftingLayout>(8, false)};
+    TestShiftingLayout* back = NewObject<TestShiftingLayout>();
+    bool withTree = true;
+    EXPECT_TRUE(earlier[0]->ReadObject(1, 0, false, nullptr, &withTree, *back));
+    EXPECT_FALSE(withTree);
+    EXPECT_EQ(7, back->value);
+    DestroySingleObject(back);
+
+    gShiftedLayout = true;
+    SerializedFile* later = FileOfOne<TestShiftingLayout>(9, false);
+    struct
+    {
+        SerializedFile* file;
+        bool byNames;
+        int32_t value;
+    } cases[] = {{earlier[1], true, 8}, {later, false, 9}};
+    for (const auto& c : cases)
+    {
+        back = NewObject<TestShiftingLayout>();
+        back->added = -1;
+        LogCapture log;
+        EXPECT_TRUE(c.file->ReadObject(1, 0, false, nullptr, &withTree, *back)) << c.value;
+        EXPECT_TRUE(log.Entries().empty()) << c.value;
+        EXPECT_EQ(c.byNames, withTree) << c.value;
+        EXPECT_EQ(c.value, back->value);
+        EXPECT_EQ(c.byNames ? -1 : 42, back->added) << c.value;
+        DestroySingleObject(back);
+        c.file->Release();
+    }
+    gShiftedLayout = false;
+    earlier[0]->Release();
+}
