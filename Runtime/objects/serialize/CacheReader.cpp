@@ -294,7 +294,8 @@ bool FileCacherRead::DirectRead(void* destination, uint64_t position, uint64_t s
         {
             // The payload is its destination's now: its pages need not stay
             // resident beside it.
-            m_Map.DropPages(position, size);
+            if (size >= kDropPagesMinSize)
+                m_Map.DropPages(position, size);
             return true;
         }
         ErrorString("Failed to read '" + m_Path + "': the file was cut short while it was read");
@@ -321,7 +322,8 @@ bool FileCacherRead::HoldsBytes(const void* bytes, uint64_t position, uint64_t s
     // Cut short while mapped: the missing pages read as zeros.
     if (m_Map.Torn())
         return false;
-    m_Map.DropPages(position, size);
+    if (size >= kDropPagesMinSize)
+        m_Map.DropPages(position, size);
     return same;
 }
 

@@ -136,6 +136,12 @@ public:
     // Direct reads of at least this many bytes copy from a mapping of the
     // file when it is a local one.
     static constexpr uint64_t kMappedReadMinSize = 32 * 1024;
+    // A mapped payload of at least this many bytes gives its pages back once
+    // copied out or compared; smaller ones stay mapped until the file
+    // closes: a drop costs a call and a flush of every thread's TLB, more
+    // than a small payload's pages are worth (a scene's fonts are the large
+    // ones).
+    static constexpr uint64_t kDropPagesMinSize = 512 * 1024;
     FileCacherRead(const std::string& path, uint64_t blockSize);
     ~FileCacherRead() override;
     bool DirectRead(void* destination, uint64_t position, uint64_t size) override;
