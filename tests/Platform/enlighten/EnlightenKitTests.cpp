@@ -324,6 +324,67 @@ TEST(EnlightenSolver, BouncesAddUpOverStepsAndAlbedoScalesThem)
     EXPECT_EQ(none[0], 0.0f);
 }
 
+// Each input point takes the albedo and the emission (RGBM in the range
+// sent) of its own albedo texel. With no light the light leaving a point is
+// its emission, which alone lights what sees it; albedo data sent without
+// emission leaves every point dark.
+TEST(EnlightenSolver, EachPointTakesTheAlbedoAndEmissionOfItsOwnTexel)
+{
+    Solve solve(nullptr, false);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(GetTextureAlbedoSize(solve.wall->GetRadSystemCore(), w, h));
+    ASSERT_GT(w, 1);
+    ASSERT_GT(h, 1);
+    constexpr float kRange = 97.0f;
+    // A different albedo byte and emission in each texel, x and y apart.
+    auto albedoOf = [](int32_t x, int32_t y, int c) { return uint8_t(c == 0 ? 3 + 20 * x : c == 1 ? 5 + 20 * y : 7 + 9 * (x + y)); };
+    auto emissionOf = [](int32_t x, int32_t y, int c) { return c == 0 ? 1.0f + float(x) : c == 1 ? 0.5f + 0.5f * float(y) : 0.25f; };
+    std::vector<uint8_t> albedo(size_t(w) * size_t(h) * 4), emissive(albedo.size());
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+        {
+            const size_t at = (size_t(y) * size_t(w) + size_t(x)) * 4;
+            for (int c = 0; c < 3; ++c)
+                albedo[at + size_t(c)] = albedoOf(x, y, c);
+            albedo[at + 3] = 255;
+            const uint32_t packed = EncodeRgbm(emissionOf(x, y, 0), emissionOf(x, y, 1), emissionOf(x, y, 2), kRange);
+            std::memcpy(&emissive[at], &packed, 4);
+        }
+    solve.manager->EnqueueSetSystemParameter(kWallId, &BaseSystem::SetAlbedoData,
+                                             SystemAlbedoData{0, albedo.data(), emissive.data(), kRange});
+    solve.Steps(1);
+    const CpuSystemState& s = *solve.wall->GetSolverState();
+    const InputWorkspace* points = solve.wall->GetInputWorkspace();
+    ASSERT_EQ(s.m_NumPoints, w * h);
+    // 8-bit RGBM keeps a channel within half a step of 22 / 255 x range / 255
+    // at these peaks (at most 8); neighbouring texels differ by 0.5.
+    const float step = 0.05f;
+    for (int32_t i = 0; i < s.m_NumPoints; ++i)
+    {
+        InputWorkspaceDebugPoint p;
+        ASSERT_TRUE(GetInputWorkspaceDebugPoint(points, &p, i));
+        for (int c = 0; c < 3; ++c)
+        {
+            const size_t at = size_t(i) * 3 + size_t(c);
+            EXPECT_FLOAT_EQ(s.m_Albedo[at], float(albedoOf(p.m_AlbedoTexelX, p.m_AlbedoTexelY, c)) / 255.0f)
+                << "point " << i << " channel " << c;
+            EXPECT_NEAR(s.m_Emission[at], emissionOf(p.m_AlbedoTexelX, p.m_AlbedoTexelY, c), step)
+                << "point " << i << " channel " << c;
+            EXPECT_FLOAT_EQ(s.m_Exitance[at], s.m_Emission[at]) << "point " << i << " channel " << c;
+        }
+    }
+    // The glowing wall lights the white floor, more red than green.
+    float nearWall[3];
+    solve.Texel(solve.floor, kMidX, kNearY, nearWall);
+    EXPECT_GT(nearWall[0], 0.05f);
+    EXPECT_GT(nearWall[0], nearWall[1]);
+
+    solve.manager->EnqueueSetSystemParameter(kWallId, &BaseSystem::SetAlbedoData,
+                                             SystemAlbedoData{0, albedo.data(), nullptr, kRange});
+    solve.Steps(1);
+    EXPECT_EQ(s.m_Emission, std::vector<float>(s.m_Emission.size(), 0.0f));
+}
+
 TEST(EnlightenSolver, EnvironmentLightsTheOutputsAndProbes)
 {
     Solve solve(nullptr, false);
@@ -1189,6 +1250,49 @@ InputLight LightAboveFirstFloorPoint(int32_t type)
 }
 } // namespace
 
+// A directional light needs a direction; a point light reaches only the
+// points nearer than its range and lights none from where it sits. A light
+// without a direction or range adds nothing, and none adds a non-number.
+TEST(EnlightenSolver, ALightWithoutADirectionOrRangeAddsNothing)
+{
+    const float dark = LitAtFirstFloorPoint(DirectionalLight(0, 0, 0));
+    ASSERT_EQ(dark, 0.0f);
+    InputWorkspaceDebugPoint first;
+    {
+        Scene scene;
+        ASSERT_TRUE(GetInputWorkspaceDebugPoint(scene.systems[0].m_InputWorkspace, &first, 0));
+    }
+    const struct
+    {
+        const char* what;
+        std::function<void(InputLight&)> make;
+        bool lightsNothing;
+    } cases[] = {
+        {"directional without a direction", [](InputLight& l) { l = DirectionalLight(1, 1, 1); l.m_Direction = {0, 0, 0, 0}; }, true},
+        {"point of range 0", [](InputLight& l) { l.m_Range = 0.0f; }, true},
+        {"point of a range that is no number", [](InputLight& l) { l.m_Range = std::numeric_limits<float>::quiet_NaN(); }, true},
+        {"point at exactly its range", [](InputLight& l) { l.m_Range = 2.0f; }, true},
+        {"point on the point itself",
+         [&first](InputLight& l) { l.m_Position = {first.m_Position.x, first.m_Position.y, first.m_Position.z, 1.0f}; },
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        InputLight light = LightAboveFirstFloorPoint(kInputLightPoint);
+        c.make(light);
+        const float lit = LitAtFirstFloorPoint(light);
+        EXPECT_TRUE(std::isfinite(lit)) << c.what;
+        if (c.lightsNothing)
+        {
+            EXPECT_EQ(lit, 0.0f) << c.what;
+        }
+    }
+    // Just inside the range the point is lit.
+    InputLight near = LightAboveFirstFloorPoint(kInputLightPoint);
+    near.m_Range = 2.01f;
+    EXPECT_GT(LitAtFirstFloorPoint(near), 0.0f);
+}
+
 TEST(EnlightenSolver, ASpotLightsOnlyWhatLiesInsideItsCone)
 {
     // Aimed down at the point or straight up, away from it.
@@ -1881,6 +1985,72 @@ TEST(EnlightenPrecompute, AnOutputTexelWithoutCoveredNeighboursTakesTheNearestWi
             EXPECT_EQ(point, p.point) << c.what << " " << p.x << "," << p.y;
             EXPECT_NEAR(sum, p.point < 0 ? 0.0f : 1.0f, 1e-5f) << c.what << " " << p.x << "," << p.y;
         }
+        for (PrecomputedSystem& s : systems)
+            ReleasePrecomputedSystem(s);
+    }
+}
+
+// Points sit on the albedo texels that the input's triangles cover, one per
+// texel: a triangle reaching past the atlas places none beyond it, and a
+// triangle no longer in the input places none at all.
+TEST(EnlightenPrecompute, OnlyTheInputsTrianglesPlacePointsAndOnlyOnTheAtlas)
+{
+    const float p0[3] = {0, 0, 0}, p1[3] = {0, 0, 1}, p2[3] = {1, 0, 1}, p3[3] = {1, 0, 0};
+    const float uv00[2] = {0, 0}, uv01[2] = {0, 1}, uv11[2] = {1, 1}, uv10[2] = {1, 0};
+    const float uv02[2] = {0, 2}, uv12[2] = {1, 2}, uv20[2] = {2, 0}, uv21[2] = {2, 1};
+    const float uvHalf0[2] = {0.5f, 0}, uvHalf1[2] = {0.5f, 1};
+    const struct
+    {
+        const char* what;
+        std::function<void(std::vector<PrecomputeTriangle>&)> triangles;
+        int32_t points;
+    } cases[] = {
+        {"the atlas covered",
+         [&](std::vector<PrecomputeTriangle>& t) {
+             t = {Triangle(p0, p1, p2, uv00, uv01, uv11), Triangle(p0, p2, p3, uv00, uv11, uv10)};
+         },
+         16},
+        {"twice as tall as the atlas",
+         [&](std::vector<PrecomputeTriangle>& t) {
+             t = {Triangle(p0, p1, p2, uv00, uv02, uv12), Triangle(p0, p2, p3, uv00, uv12, uv10)};
+         },
+         16},
+        {"twice as wide as the atlas",
+         [&](std::vector<PrecomputeTriangle>& t) {
+             t = {Triangle(p0, p1, p2, uv00, uv01, uv21), Triangle(p0, p2, p3, uv00, uv21, uv20)};
+         },
+         16},
+        // The removed triangle's bytes stay in the vector's spare room.
+        {"the right half removed",
+         [&](std::vector<PrecomputeTriangle>& t) {
+             t = {Triangle(p0, p1, p2, uv00, uv01, uvHalf1), Triangle(p0, p2, p3, uv00, uvHalf1, uvHalf0),
+                  Triangle(p3, p1, p2, uvHalf0, uv01, uv11), Triangle(p3, p2, p3, uvHalf0, uv11, uv10)};
+             t.pop_back();
+             t.pop_back();
+         },
+         8},
+    };
+    for (const auto& c : cases)
+    {
+        PrecomputeSystemInput system;
+        system.m_SystemId = kFloorId;
+        system.m_OutputWidth = system.m_OutputHeight = 8;
+        system.m_Materials = {Geo::GeoGuid{100, 1}};
+        c.triangles(system.m_Triangles);
+        std::vector<PrecomputedSystem> systems;
+        std::vector<RadProbeSetCore*> sets;
+        ASSERT_TRUE(PrecomputeScene({system}, {}, systems, sets)) << c.what;
+        const InputWorkspace& points = *systems[0].m_InputWorkspace;
+        EXPECT_EQ(points.m_NumPoints, c.points) << c.what;
+        std::set<std::pair<int32_t, int32_t>> texels;
+        for (int32_t i = 0; i < points.m_NumPoints; ++i)
+        {
+            const InputPoint& p = points.m_Points[i];
+            EXPECT_TRUE(p.m_AlbedoX >= 0 && p.m_AlbedoX < 4 && p.m_AlbedoY >= 0 && p.m_AlbedoY < 4)
+                << c.what << ": point " << i << " at " << p.m_AlbedoX << "," << p.m_AlbedoY;
+            texels.insert({p.m_AlbedoX, p.m_AlbedoY});
+        }
+        EXPECT_EQ(texels.size(), size_t(points.m_NumPoints)) << c.what << ": one point per texel";
         for (PrecomputedSystem& s : systems)
             ReleasePrecomputedSystem(s);
     }
