@@ -2032,14 +2032,15 @@ TEST(EnlightenPrecompute, OnlyTheInputsTrianglesPlacePointsAndOnlyOnTheAtlas)
     };
     for (const auto& c : cases)
     {
-        PrecomputeSystemInput system;
-        system.m_SystemId = kFloorId;
-        system.m_OutputWidth = system.m_OutputHeight = 8;
-        system.m_Materials = {Geo::GeoGuid{100, 1}};
-        c.triangles(system.m_Triangles);
+        // Built in place: a copy would not keep the spare room.
+        std::vector<PrecomputeSystemInput> in(1);
+        in[0].m_SystemId = kFloorId;
+        in[0].m_OutputWidth = in[0].m_OutputHeight = 8;
+        in[0].m_Materials = {Geo::GeoGuid{100, 1}};
+        c.triangles(in[0].m_Triangles);
         std::vector<PrecomputedSystem> systems;
         std::vector<RadProbeSetCore*> sets;
-        ASSERT_TRUE(PrecomputeScene({system}, {}, systems, sets)) << c.what;
+        ASSERT_TRUE(PrecomputeScene(in, {}, systems, sets)) << c.what;
         const InputWorkspace& points = *systems[0].m_InputWorkspace;
         EXPECT_EQ(points.m_NumPoints, c.points) << c.what;
         std::set<std::pair<int32_t, int32_t>> texels;
