@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -504,6 +505,166 @@ TEST(EnlightenSolver, ThreadedAndSingleThreadedSolvesWriteTheSameBytes)
 
 namespace
 {
+// A system built by hand: point 0 at the origin sees a red point at +x over
+// form factor 0.75 and a cyan one at -x over 0.125 (their albedo texels);
+// all face up under white light straight from above, and light bounces
+// unscaled. Output texel (0, 0) shows point 0; the other texels show none.
+struct HandBuiltSystem
+{
+    static constexpr Geo::GeoGuid kId{5, 55};
+    RadSystemCore* core = CreateRadSystemCore(kId, 4, 4, 3, 1, 2);
+    InputWorkspace* workspace = CreateInputWorkspace(kId, 3);
+    IUpdateManager* manager = nullptr;
+    BaseSystem* system = nullptr;
+    std::vector<uint8_t> albedo = {255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 255, 255, 0, 0, 0, 255};
+
+    HandBuiltSystem()
+    {
+        EXPECT_TRUE(core && workspace);
+        core->m_Flags = kRadSystemHasDirectionalOutput;
+        RadSystemTransfer& t = *core->m_Transfer;
+        const int32_t starts[4] = {0, 2, 2, 2};
+        std::copy(starts, starts + 4, t.m_TransferStart);
+        t.m_Transfers[0] = {0, 1, 0.75f};
+        t.m_Transfers[1] = {0, 2, 0.125f};
+        t.m_Output[0].m_Points[0] = 0;
+        t.m_Output[0].m_Weights[0] = 1.0f;
+        const float x[3] = {0, 1, -1};
+        const int32_t texelX[3] = {0, 1, 0}, texelY[3] = {0, 0, 1};
+        for (int i = 0; i < 3; ++i)
+            workspace->m_Points[i] = {{x[i], 0, 0}, {0, 1, 0}, 1.0f, texelX[i], texelY[i]};
+        manager = CpuUpdateManager::Create(UpdateManagerProperties());
+        system = manager->AllocateSystem(core, workspace, nullptr, 1);
+        EXPECT_TRUE(system && manager->EnqueueAddSystem(system));
+        UpdateManagerWorkerProperties properties;
+        properties.m_BounceScale = 1.0f;
+        manager->SetWorkerProperties(properties);
+        manager->EnqueueSetSystemParameter(kId, &BaseSystem::SetAlbedoData,
+                                           SystemAlbedoData{0, albedo.data(), nullptr, 97.0f});
+        InputLight light = DirectionalLight(1, 1, 1);
+        light.m_Direction = {0.0f, -1.0f, 0.0f, 0.0f};
+        manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, light, 1, 0, 0, 1);
+        manager->Update();
+        manager->FlushCommands();
+    }
+    ~HandBuiltSystem()
+    {
+        manager->Release();
+        DeleteInputWorkspace(workspace);
+        DeleteRadSystemCore(core);
+    }
+    std::array<uint8_t, 4> Texel(int32_t output, int32_t x, int32_t y) const
+    {
+        auto* cpu = static_cast<CpuSystem*>(system);
+        const uint8_t* p = static_cast<const uint8_t*>(cpu->GetOutputPointer(output)) +
+                           y * cpu->GetOutputRowBytes(output) + x * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+} // namespace
+
+// A point's bounce is the light leaving each point it sees times their form
+// factor, in each channel; its output texel shows that, and its directional
+// texel the direction the bounce comes from (x, y, z mapped to 0-255) and
+// how directional it is (|sum of directions by weight| / sum of weights),
+// each rounded to the nearest byte. A texel that shows no point is black
+// and points nowhere.
+TEST(EnlightenSolver, AnOutputTexelShowsItsBounceOverTheFormFactorsAndWhereItComesFrom)
+{
+    HandBuiltSystem s;
+    const CpuSystemState& state = *s.system->GetSolverState();
+    const float bounce[3] = {0.75f, 0.125f, 0.125f};
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_FLOAT_EQ(state.m_Bounce[size_t(c)], bounce[c]) << "channel " << c;
+        EXPECT_FLOAT_EQ(state.m_InputLighting[size_t(c)], 1.0f + bounce[c]) << "channel " << c;
+    }
+    uint32_t packed;
+    const std::array<uint8_t, 4> shown = s.Texel(0, 0, 0);
+    std::memcpy(&packed, shown.data(), 4);
+    float rgb[3];
+    DecodeRgbm(packed, kRgbmOutputRange, rgb);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(rgb[c], bounce[c], 0.01f) << "channel " << c;
+    // Weights (the light arriving in all channels) 0.75 from +x and 0.25
+    // from -x: direction +x, directionality 0.5 / 1 = 127.5 / 255, which
+    // rounds to 128.
+    EXPECT_EQ(s.Texel(1, 0, 0), (std::array<uint8_t, 4>{255, 128, 128, 128}));
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            if (x || y)
+            {
+                EXPECT_EQ(s.Texel(0, x, y), (std::array<uint8_t, 4>{0, 0, 0, 0})) << x << "," << y;
+                EXPECT_EQ(s.Texel(1, x, y), (std::array<uint8_t, 4>{128, 128, 128, 0})) << x << "," << y;
+            }
+}
+
+// The kit's task step runs one item and answers whether more remain: the
+// step that runs the last item answers no, and a later one runs nothing.
+TEST(EnlightenSolver, ATaskStepRunsOneItemAndAnswersWhetherMoreRemain)
+{
+    std::vector<int> ran(3, 0);
+    auto run = [](void* context, int32_t item) { ++(*static_cast<std::vector<int>*>(context))[size_t(item)]; };
+    TaskProcessor three(run, &ran, 3);
+    EXPECT_TRUE(ExecuteTaskStep(&three, 0));
+    EXPECT_TRUE(ExecuteTaskStep(&three, 1));
+    EXPECT_FALSE(ExecuteTaskStep(&three, 0)) << "the last item";
+    EXPECT_FALSE(ExecuteTaskStep(&three, 1)) << "past the last item";
+    EXPECT_EQ(ran, (std::vector<int>{1, 1, 1}));
+    TaskProcessor none(run, &ran, 0);
+    EXPECT_FALSE(ExecuteTaskStep(&none, 0));
+    EXPECT_FALSE(ExecuteTaskStep(nullptr, 0));
+    EXPECT_EQ(ran, (std::vector<int>{1, 1, 1}));
+}
+
+namespace
+{
+// Threads that stop at once, as when the host's limiter stops them before
+// they took any work.
+class StoppedThreadGroup final : public IThreadGroup
+{
+public:
+    void Release() override { delete this; }
+    void CreateThreads() override {}
+    void DestroyThreads() override {}
+    int32_t GetNumThreads() const override { return 2; }
+    void RunTasks(ThreadGroupTask*, const char*) override {}
+
+private:
+    ~StoppedThreadGroup() override = default;
+};
+} // namespace
+
+// The thread group is woken only for work: a step with nothing to solve
+// runs no batch on it. Work its threads leave undone (stopped early) the
+// kit finishes itself, so the step's outputs are all there.
+TEST(EnlightenSolver, ThreadsAreWokenOnlyForWorkAndWhatTheyLeaveIsStillSolved)
+{
+    auto* group = new TestThreadGroup(2);
+    UpdateManagerProperties properties;
+    properties.m_ThreadGroup = group;
+    IUpdateManager* empty = CpuUpdateManager::Create(properties);
+    empty->Update();
+    empty->Update();
+    empty->FlushCommands();
+    EXPECT_EQ(group->m_Batches.load(), 0);
+    empty->Release();
+
+    Solve alone(nullptr, false);
+    Solve stopped(new StoppedThreadGroup(), false);
+    for (Solve* solve : {&alone, &stopped})
+    {
+        solve->manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+        solve->Steps(2);
+    }
+    EXPECT_EQ(stopped.Output(stopped.floor), alone.Output(alone.floor));
+    EXPECT_EQ(stopped.Output(stopped.wall), alone.Output(alone.wall));
+    EXPECT_EQ(stopped.probeOutput, alone.probeOutput);
+    EXPECT_NE(alone.probeOutput[0], -1.0f) << "the probes were solved";
+}
+
+namespace
+{
 // Systems that count their commits and the outputs flagged at each.
 struct Recording final : CpuSystem
 {
@@ -693,6 +854,8 @@ TEST(EnlightenUpdateManager, RefusesDataThatDoNotFitAndFreesEverythingItOwns)
         std::vector<float> out(24);
         EXPECT_EQ(manager->AllocateProbeSet(scene.probeSets[0], nullptr, 0, 9, out.data()), nullptr);
         EXPECT_EQ(manager->AllocateProbeSet(scene.probeSets[0], nullptr, 0, 4, nullptr), nullptr);
+        EXPECT_FALSE(manager->EnqueueAddSystem(nullptr));
+        EXPECT_FALSE(manager->EnqueueAddProbeSet(nullptr));
         BaseSystem* system = manager->AllocateSystem(w.m_Core, w.m_InputWorkspace, w.m_Visibility, 1);
         ASSERT_TRUE(manager->EnqueueAddSystem(system));
         EXPECT_FALSE(manager->EnqueueAddSystem(system));
