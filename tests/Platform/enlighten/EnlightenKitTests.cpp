@@ -2220,6 +2220,125 @@ TEST(EnlightenPrecompute, OnlyTheInputsTrianglesPlacePointsAndOnlyOnTheAtlas)
     }
 }
 
+namespace
+{
+// A closed cube of side 2 around the origin, faces facing in, each face in
+// its own sixth of the atlas (a 3 x 2 grid), of one system.
+PrecomputeSystemInput ClosedCube()
+{
+    PrecomputeSystemInput cube;
+    cube.m_SystemId = kWallId;
+    cube.m_OutputWidth = 24;
+    cube.m_OutputHeight = 16;
+    cube.m_Materials = {Geo::GeoGuid{200, 2}};
+    int face = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        for (float side : {-1.0f, 1.0f})
+        {
+            float corner[4][3], uv[4][2];
+            const float square[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            for (int k = 0; k < 4; ++k)
+            {
+                // (u, v) along the next two axes; reversed on the + side so
+                // that the face looks inwards.
+                const float u = side > 0 ? square[k][1] : square[k][0];
+                const float v = side > 0 ? square[k][0] : square[k][1];
+                corner[k][axis] = side;
+                corner[k][(axis + 1) % 3] = 2.0f * u - 1.0f;
+                corner[k][(axis + 2) % 3] = 2.0f * v - 1.0f;
+                uv[k][0] = (float(face % 3) + square[k][0]) / 3.0f;
+                uv[k][1] = (float(face / 3) + square[k][1]) / 2.0f;
+            }
+            cube.m_Triangles.push_back(Triangle(corner[0], corner[1], corner[2], uv[0], uv[1], uv[2]));
+            cube.m_Triangles.push_back(Triangle(corner[0], corner[2], corner[3], uv[0], uv[2], uv[3]));
+            ++face;
+        }
+    return cube;
+}
+} // namespace
+
+// Inside a closed box all light that leaves a surface arrives on another:
+// the form factors from each point to the rest of the box add up to 1, and
+// a probe at the centre sees the box in every direction, none of the sky,
+// a mean over the sphere of 1 / pi of the exitance and no direction.
+TEST(EnlightenPrecompute, InsideAClosedBoxTheFormFactorsOfEachPointAddUpToOne)
+{
+    PrecomputeProbeSetInput centre;
+    centre.m_ProbeSetId = kProbesId;
+    centre.m_Positions = {0, 0, 0};
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene({ClosedCube()}, {centre}, systems, sets));
+    const InputWorkspace& points = *systems[0].m_InputWorkspace;
+    const RadSystemTransfer& t = *systems[0].m_Core->m_Transfer;
+    ASSERT_EQ(points.m_NumPoints, 96) << "4 x 4 points a face";
+    for (int32_t i = 0; i < points.m_NumPoints; ++i)
+    {
+        const float* n = points.m_Points[i].m_Normal;
+        const float* p = points.m_Points[i].m_Position;
+        EXPECT_LT(n[0] * p[0] + n[1] * p[1] + n[2] * p[2], 0.0f) << "point " << i << " faces in";
+        float sum = 0.0f;
+        for (int32_t e = t.m_TransferStart[i]; e < t.m_TransferStart[i + 1]; ++e)
+            sum += t.m_Transfers[e].m_FormFactor;
+        EXPECT_NEAR(sum, 1.0f, 0.15f) << "point " << i;
+        EXPECT_EQ(systems[0].m_Visibility->m_SkyVisibility[i], 0.0f) << "point " << i;
+    }
+    const RadProbeSetTransfer& probe = *sets[0]->m_Transfer;
+    ASSERT_EQ(probe.m_TransferStart[1], 96);
+    float sh[4] = {0, 0, 0, 0};
+    for (int32_t e = 0; e < probe.m_TransferStart[1]; ++e)
+        for (int k = 0; k < 4; ++k)
+            sh[k] += probe.m_Transfers[e].m_Sh[k];
+    EXPECT_NEAR(sh[0], 1.0f / 3.14159265f, 0.03f);
+    for (int k = 1; k < 4; ++k)
+        EXPECT_NEAR(sh[k], 0.0f, 1e-3f) << "term " << k;
+    EXPECT_EQ(probe.m_EnvironmentVisibility[0], 0.0f);
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
+    for (RadProbeSetCore* c : sets)
+        DeleteRadProbeSetCore(c);
+}
+
+// A texel belongs to the triangle that covers its centre, in the albedo
+// grid (its point) and in the output grid (its chart and normal).
+TEST(EnlightenPrecompute, ATexelBelongsToTheTriangleThatCoversItsCentre)
+{
+    for (const auto& [right, top] : {std::pair{0.35f, 0.42f}, std::pair{0.42f, 0.35f}})
+    {
+        SCOPED_TRACE(testing::Message() << right << " x " << top);
+        PrecomputeSystemInput system;
+        system.m_SystemId = kFloorId;
+        system.m_OutputWidth = system.m_OutputHeight = 8;
+        system.m_Materials = {Geo::GeoGuid{100, 1}};
+        const float p0[3] = {0, 0, 0}, p1[3] = {0, 0, 1}, p2[3] = {1, 0, 1}, p3[3] = {1, 0, 0};
+        const float uv0[2] = {0, 0}, uv1[2] = {0, top}, uv2[2] = {right, top}, uv3[2] = {right, 0};
+        system.m_Triangles = {Triangle(p0, p1, p2, uv0, uv1, uv2), Triangle(p0, p2, p3, uv0, uv2, uv3)};
+        std::vector<PrecomputedSystem> systems;
+        std::vector<RadProbeSetCore*> sets;
+        ASSERT_TRUE(PrecomputeScene({system}, {}, systems, sets));
+        std::set<std::pair<int32_t, int32_t>> placed, expected;
+        const InputWorkspace& points = *systems[0].m_InputWorkspace;
+        for (int32_t i = 0; i < points.m_NumPoints; ++i)
+            placed.insert({points.m_Points[i].m_AlbedoX, points.m_Points[i].m_AlbedoY});
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+                if ((float(x) + 0.5f) / 4.0f < right && (float(y) + 0.5f) / 4.0f < top)
+                    expected.insert({x, y});
+        EXPECT_EQ(placed, expected);
+        EXPECT_EQ(size_t(points.m_NumPoints), expected.size());
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 8; ++x)
+            {
+                const bool covered = (float(x) + 0.5f) / 8.0f < right && (float(y) + 0.5f) / 8.0f < top;
+                const size_t i = size_t(y) * 8 + size_t(x);
+                EXPECT_EQ(systems[0].m_ChartIds[i], covered ? 1 : 0) << x << "," << y;
+                EXPECT_EQ(systems[0].m_NormalTexels[i], covered ? 0xFF80FF80u : 0u) << x << "," << y;
+            }
+        for (PrecomputedSystem& s : systems)
+            ReleasePrecomputedSystem(s);
+    }
+}
+
 // A triangle collapsed to a point still lays out its texels: they face up
 // (a finite normal) and carry no area.
 TEST(EnlightenPrecompute, ACollapsedTriangleFacesUpWithoutArea)
