@@ -386,6 +386,33 @@ TEST(EnlightenSolver, EachPointTakesTheAlbedoAndEmissionOfItsOwnTexel)
     EXPECT_EQ(s.m_Emission, std::vector<float>(s.m_Emission.size(), 0.0f));
 }
 
+// A uniform environment of radiance L gives every point an irradiance of L
+// in each channel, whatever its normal, times the fraction of its sky that
+// is open.
+TEST(EnlightenSolver, AUniformEnvironmentLightsEachPointByItsOpenSky)
+{
+    Solve solve(nullptr, false);
+    solve.manager->EnqueueSetSystemParameter(kFloorId, &BaseSystem::SetEnvironmentGuid, kEnvironmentId);
+    solve.manager->EnqueueSetSystemParameter(kWallId, &BaseSystem::SetEnvironmentGuid, kEnvironmentId);
+    const float radiance[3] = {0.2f, 0.5f, 0.8f};
+    const int r = 4;
+    std::vector<float> cube(size_t(6 * r * r * 4), 1.0f);
+    for (size_t i = 0; i < cube.size(); i += 4)
+        std::copy(radiance, radiance + 3, &cube[i]);
+    solve.manager->EnqueueUpdateEnvironment(UpdateEnvironmentInfo{kEnvironmentId, r, cube.data()});
+    solve.Steps(1);
+    for (const PrecomputedSystem& system : solve.scene.systems)
+    {
+        const BaseSystem* solved = system.m_Core->m_SystemId == kFloorId ? solve.floor : solve.wall;
+        const CpuSystemState& s = *solved->GetSolverState();
+        for (int32_t i = 0; i < s.m_NumPoints; ++i)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(s.m_Environment[size_t(i) * 3 + size_t(c)],
+                            radiance[c] * system.m_Visibility->m_SkyVisibility[i], 1e-4f)
+                    << "point " << i << " channel " << c;
+    }
+}
+
 TEST(EnlightenSolver, EnvironmentLightsTheOutputsAndProbes)
 {
     Solve solve(nullptr, false);
@@ -459,6 +486,69 @@ TEST(EnlightenPrecompute, AProbesDirectionalTermsFromAPatchAreTwiceItsConstantTe
 
 // A solver never sent worker properties solves as one sent the kit's
 // documented defaults.
+// The kit tells objects apart by the whole GUID: lights whose GUIDs share
+// one word are two lights whose light adds up, removing one leaves the
+// other, and updating one GUID replaces its light.
+TEST(EnlightenSolver, LightsWhoseGuidsShareAWordAreTwoLights)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<Geo::GeoGuid> added;
+        std::vector<Geo::GeoGuid> removed;
+        float lights;
+    } cases[] = {
+        {"the first word shared", {{7, 1}, {7, 2}}, {}, 2.0f},
+        {"the second word shared", {{7, 1}, {8, 1}}, {}, 2.0f},
+        {"one of two removed", {{7, 1}, {7, 2}}, {{7, 2}}, 1.0f},
+        {"the other removed", {{7, 1}, {7, 2}}, {{7, 1}}, 1.0f},
+        {"one GUID updated twice", {{7, 1}, {7, 1}}, {}, 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        Solve solve(nullptr, false);
+        for (const Geo::GeoGuid& id : c.added)
+            solve.manager->EnqueueUpdateLight(id, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+        for (const Geo::GeoGuid& id : c.removed)
+            solve.manager->EnqueueRemoveLight(id);
+        solve.Steps(1);
+        const CpuSystemState& s = *solve.floor->GetSolverState();
+        // Each light falls at 45 degrees onto the floor.
+        EXPECT_NEAR(s.m_InputLighting[0] - s.m_Bounce[0], c.lights * 0.70710678f, 1e-4f) << c.what;
+    }
+}
+
+// The records start at the kit's defaults, which the engine relies on: the
+// worker properties 1, 1, 0.9, 0.75, 1, 0.0625, 1 and flags 0, 0, 1, 1, 1, 0;
+// the manager's output formats are the kit's RGBM value 6, byte order 1,
+// solve type 1, 4 probe coefficients and no affinity.
+TEST(EnlightenSolver, TheRecordsStartAtTheKitsDefaults)
+{
+    const UpdateManagerWorkerProperties w;
+    EXPECT_EQ(w.m_UpdateLimit, 1);
+    const struct
+    {
+        const char* what;
+        float value, expected;
+    } floats[] = {{"indirect output scale", w.m_IndirectOutputScale, 1.0f},
+                  {"bounce scale", w.m_BounceScale, 0.9f},
+                  {"first kit value", w.m_Reserved0, 0.75f},
+                  {"temporal coherence threshold", w.m_TemporalCoherenceThreshold, 1.0f},
+                  {"second kit value", w.m_Reserved1, 0.0625f},
+                  {"third kit value", w.m_Reserved2, 1.0f}};
+    for (const auto& f : floats)
+        EXPECT_EQ(f.value, f.expected) << f.what;
+    EXPECT_EQ(std::vector<uint8_t>(w.m_Flags, w.m_Flags + 6), (std::vector<uint8_t>{0, 0, 1, 1, 1, 0}));
+    EXPECT_EQ(kOutputFormatRgbm8, 6);
+    const UpdateManagerProperties m;
+    EXPECT_EQ(m.m_IrradianceOutputFormat, 6);
+    EXPECT_EQ(m.m_CubemapOutputFormat, 6);
+    EXPECT_EQ(m.m_OutputFormatByteOrder, 1);
+    EXPECT_EQ(m.m_SolveType, 1);
+    EXPECT_EQ(m.m_ProbeCoefficients, 4);
+    EXPECT_EQ(m.m_WorkerThreadAffinity, -1);
+}
+
 TEST(EnlightenSolver, TheDefaultWorkerPropertiesAreTheKitsDocumentedOnes)
 {
     Solve implicit(nullptr, false);
@@ -1475,6 +1565,15 @@ TEST(EnlightenSolver, ASpotLightsOnlyWhatLiesInsideItsCone)
     EXPECT_NEAR(LitAtFirstFloorPoint(spot), point, 0.03f * point);
     spot.m_Direction = {0.0f, -0.5f, 0.8660254f, 0.0f};
     EXPECT_LT(LitAtFirstFloorPoint(spot), 0.01f * point) << "60 degrees off its axis";
+
+    // Between the cones the light fades smoothly in the cosine of the angle
+    // off the axis: midway, half the light.
+    spot = LightAboveFirstFloorPoint(kInputLightSpot);
+    spot.m_ConeAngle = 1.0f;
+    spot.m_InnerConeAngle = 0.5f;
+    const float midway = std::acos(0.5f * (std::cos(0.5f) + std::cos(0.25f)));
+    spot.m_Direction = {0.0f, -std::cos(midway), std::sin(midway), 0.0f};
+    EXPECT_NEAR(LitAtFirstFloorPoint(spot), 0.5f * point, 0.03f * point) << "midway between the cones";
 }
 
 // A point light's falloff: 1 / (1 + 25 t^2) of t = distance / range without
@@ -1872,6 +1971,32 @@ TEST(EnlightenGeo, AMemoryStreamGrowsFillsGapsAndFailsShortReads)
     uint8_t more;
     EXPECT_EQ(owned.Read(&more, 1, 1), 0u);
     EXPECT_FALSE(owned.IsOk());
+
+    // Overwriting inside keeps what follows it; writing nothing changes
+    // nothing, after a seek past the end or over caller memory.
+    Geo::MemoryStream edited;
+    const uint8_t five[5] = {1, 2, 3, 4, 5}, two[2] = {8, 9};
+    EXPECT_EQ(edited.Write(five, 1, 5), 5u);
+    EXPECT_TRUE(edited.Seek(1));
+    EXPECT_EQ(edited.Write(two, 1, 2), 2u);
+    ASSERT_EQ(edited.GetSize(), 5u);
+    EXPECT_EQ(std::vector<uint8_t>(edited.GetData(), edited.GetData() + 5), (std::vector<uint8_t>{1, 8, 9, 4, 5}));
+    EXPECT_TRUE(edited.Seek(40));
+    EXPECT_EQ(edited.Write(two, 1, 0), 0u);
+    EXPECT_EQ(edited.GetSize(), 5u);
+    EXPECT_TRUE(edited.IsOk());
+    Geo::MemoryStream caller(fixed, sizeof(fixed));
+    EXPECT_EQ(caller.Write(fixed, 1, 0), 0u);
+    EXPECT_TRUE(caller.IsOk()) << "an empty write is no write";
+    // A gap far past the end reads as zeros even where the grown memory held
+    // something else before (freed just now).
+    {
+        std::vector<uint8_t> junk(2048, 0xAB);
+    }
+    EXPECT_TRUE(edited.Seek(1500));
+    EXPECT_EQ(edited.Write(two, 1, 2), 2u);
+    ASSERT_EQ(edited.GetSize(), 1502u);
+    EXPECT_EQ(std::count(edited.GetData() + 5, edited.GetData() + 1500, 0), 1495);
 }
 
 // The update manager starts its thread group's threads once and stops them
@@ -2485,6 +2610,28 @@ TEST(EnlightenSolver, TheDirectionalOutputPointsAtTheBouncingFloorOfAnyColour)
 
 // A probe gathers only the bounce it can see: one behind the wall gets
 // nothing of the lit floor in front of it.
+// A probe behind a surface gets none of its light, however far behind it
+// is; one in front of it does.
+TEST(EnlightenPrecompute, AProbeFarBehindASurfaceGetsNoneOfItsLight)
+{
+    std::vector<PrecomputeSystemInput> in;
+    std::vector<PrecomputeProbeSetInput> probes;
+    SampleScene(in, probes);
+    in.resize(1); // the floor alone, facing up
+    probes[0].m_Positions = {0, -30, 0, 0, -1, 0, 0, 30, 0};
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene(in, probes, systems, sets));
+    const RadProbeSetTransfer& t = *sets[0]->m_Transfer;
+    EXPECT_EQ(t.m_TransferStart[1] - t.m_TransferStart[0], 0) << "30 below";
+    EXPECT_EQ(t.m_TransferStart[2] - t.m_TransferStart[1], 0) << "1 below";
+    EXPECT_EQ(t.m_TransferStart[3] - t.m_TransferStart[2], systems[0].m_InputWorkspace->m_NumPoints) << "30 above";
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
+    for (RadProbeSetCore* c : sets)
+        DeleteRadProbeSetCore(c);
+}
+
 TEST(EnlightenPrecompute, AProbeBehindTheWallGetsNoneOfTheFloorsBounce)
 {
     std::vector<PrecomputeSystemInput> in;
