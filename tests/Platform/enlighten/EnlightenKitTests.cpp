@@ -221,6 +221,21 @@ TEST(EnlightenSolver, ALightOfAnUnknownTypeLightsNothing)
         EXPECT_EQ(solve.Output(solve.floor), dark.Output(dark.floor)) << "type " << type;
         EXPECT_EQ(solve.Output(solve.wall), dark.Output(dark.wall)) << "type " << type;
     }
+    // Beside a directional light (solved first) it adds nothing either.
+    Solve directional(nullptr, false);
+    directional.manager->EnqueueUpdateLight(Geo::GeoGuid{6, 6}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+    directional.Steps(2);
+    for (int32_t type : {3, 7, -1})
+    {
+        Solve solve(nullptr, false);
+        solve.manager->EnqueueUpdateLight(Geo::GeoGuid{6, 6}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+        InputLight light = DirectionalLight(1, 1, 1);
+        light.m_Type = type;
+        solve.manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, light, 1, 0, 0, 1);
+        solve.Steps(2);
+        EXPECT_EQ(solve.Output(solve.floor), directional.Output(directional.floor)) << "type " << type;
+        EXPECT_EQ(solve.Output(solve.wall), directional.Output(directional.wall)) << "type " << type;
+    }
 }
 
 TEST(EnlightenSolver, BounceFollowsTheLightColourOnTheNextSolve)
@@ -599,11 +614,15 @@ namespace
 // form factor 0.75 and a cyan one at -x over 0.125 (their albedo texels);
 // all face up under white light straight from above, and light bounces
 // unscaled. Output texel (0, 0) shows point 0; the other texels show none.
+// A probe sees the red point and a point of a system the manager does not
+// hold (the last of five others it depends on).
 struct HandBuiltSystem
 {
     static constexpr Geo::GeoGuid kId{5, 55};
     RadSystemCore* core = CreateRadSystemCore(kId, 4, 4, 3, 1, 2);
     InputWorkspace* workspace = CreateInputWorkspace(kId, 3);
+    RadProbeSetCore* probeCore = CreateRadProbeSetCore(kProbesId, 1, 6, 2);
+    std::vector<float> probeOutput = std::vector<float>(12, -1.0f);
     IUpdateManager* manager = nullptr;
     BaseSystem* system = nullptr;
     std::vector<uint8_t> albedo = {255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 255, 255, 0, 0, 0, 255};
@@ -623,9 +642,21 @@ struct HandBuiltSystem
         const int32_t texelX[3] = {0, 1, 0}, texelY[3] = {0, 0, 1};
         for (int i = 0; i < 3; ++i)
             workspace->m_Points[i] = {{x[i], 0, 0}, {0, 1, 0}, 1.0f, texelX[i], texelY[i]};
+        EXPECT_TRUE(probeCore);
+        RadProbeSetTransfer& probe = *probeCore->m_Transfer;
+        probe.m_Dependencies[0] = kId;
+        for (int32_t d = 1; d < 6; ++d)
+            probe.m_Dependencies[d] = Geo::GeoGuid{9, uint64_t(d)};
+        probe.m_TransferStart[0] = 0;
+        probe.m_TransferStart[1] = 2;
+        probe.m_Transfers[0] = {0, 1, {0.5f, 0.25f, -0.125f, 0.0625f}};
+        probe.m_Transfers[1] = {5, 0, {1.0f, 1.0f, 1.0f, 1.0f}};
+        probe.m_EnvironmentVisibility[0] = 0.0f;
         manager = CpuUpdateManager::Create(UpdateManagerProperties());
         system = manager->AllocateSystem(core, workspace, nullptr, 1);
         EXPECT_TRUE(system && manager->EnqueueAddSystem(system));
+        BaseProbeSet* probes = manager->AllocateProbeSet(probeCore, nullptr, 0, 4, probeOutput.data());
+        EXPECT_TRUE(probes && manager->EnqueueAddProbeSet(probes));
         UpdateManagerWorkerProperties properties;
         properties.m_BounceScale = 1.0f;
         manager->SetWorkerProperties(properties);
@@ -642,6 +673,7 @@ struct HandBuiltSystem
         manager->Release();
         DeleteInputWorkspace(workspace);
         DeleteRadSystemCore(core);
+        DeleteRadProbeSetCore(probeCore);
     }
     std::array<uint8_t, 4> Texel(int32_t output, int32_t x, int32_t y) const
     {
@@ -687,6 +719,15 @@ TEST(EnlightenSolver, AnOutputTexelShowsItsBounceOverTheFormFactorsAndWhereItCom
                 EXPECT_EQ(s.Texel(0, x, y), (std::array<uint8_t, 4>{0, 0, 0, 0})) << x << "," << y;
                 EXPECT_EQ(s.Texel(1, x, y), (std::array<uint8_t, 4>{128, 128, 128, 0})) << x << "," << y;
             }
+}
+
+// A probe gathers each channel from that channel of the light leaving the
+// points it sees, by its transfer's terms; a point of a system the manager
+// does not hold adds nothing. From a red point, green and blue stay 0.
+TEST(EnlightenSolver, AProbeGathersEachChannelOnlyFromThatChannelOfWhatItSees)
+{
+    HandBuiltSystem s;
+    EXPECT_EQ(s.probeOutput, (std::vector<float>{0.5f, 0.25f, -0.125f, 0.0625f, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 // The kit's task step runs one item and answers whether more remain: the
@@ -1703,6 +1744,25 @@ TEST(EnlightenBlocks, CoresAreMadeUpToEachCountsLimitAndNotPastIt)
             EXPECT_EQ(core->m_Transfer->m_NumDependencies, c.dependencies) << c.what;
             EXPECT_EQ(core->m_Transfer->m_NumTransfers, c.transfers) << c.what;
         }
+        DeleteRadSystemCore(core);
+    }
+    // A core just made shows nothing in any output texel (every sample
+    // unused, of weight 0) and is read back as it was written.
+    {
+        RadSystemCore* core = CreateRadSystemCore(id, 4, 4, 4, 1, 0);
+        ASSERT_NE(core, nullptr);
+        for (int32_t i = 0; i < 16; ++i)
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_EQ(core->m_Transfer->m_Output[i].m_Points[k], -1) << "texel " << i;
+                EXPECT_EQ(core->m_Transfer->m_Output[i].m_Weights[k], 0.0f) << "texel " << i;
+            }
+        Geo::MemoryStream stream;
+        ASSERT_TRUE(WriteRadSystemCore(*core, stream));
+        ASSERT_TRUE(stream.Seek(0));
+        RadSystemCore* again = ReadRadSystemCore(stream, 0);
+        EXPECT_NE(again, nullptr);
+        DeleteRadSystemCore(again);
         DeleteRadSystemCore(core);
     }
     const struct
