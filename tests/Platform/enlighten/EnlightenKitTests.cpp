@@ -1544,10 +1544,11 @@ InputLight LightAboveFirstFloorPoint(int32_t type)
 }
 } // namespace
 
-// A directional light needs a direction; a point light reaches only the
-// points nearer than its range and lights none from where it sits. A light
-// without a direction or range adds nothing, and none adds a non-number.
-TEST(EnlightenSolver, ALightWithoutADirectionOrRangeAddsNothing)
+// A directional light needs a direction and lights only what faces it; a
+// point light reaches only the points nearer than its range and lights none
+// from where it sits. A light without a direction or range, or from behind,
+// adds nothing (it never takes light away), and none adds a non-number.
+TEST(EnlightenSolver, ALightAddsNothingWithoutADirectionOrRangeOrFromBehind)
 {
     const float dark = LitAtFirstFloorPoint(DirectionalLight(0, 0, 0));
     ASSERT_EQ(dark, 0.0f);
@@ -1563,6 +1564,21 @@ TEST(EnlightenSolver, ALightWithoutADirectionOrRangeAddsNothing)
         bool lightsNothing;
     } cases[] = {
         {"directional without a direction", [](InputLight& l) { l = DirectionalLight(1, 1, 1); l.m_Direction = {0, 0, 0, 0}; }, true},
+        {"directional from below the floor", [](InputLight& l) { l = DirectionalLight(1, 1, 1); l.m_Direction = {0, 1, 0, 0}; }, true},
+        {"point whose falloff table is below 0",
+         [](InputLight& l) {
+             static const float negative[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+             l.m_FalloffTable = negative;
+         },
+         true},
+        // (In reach of the floor alone: the wall, beyond the floor's plane,
+        // would take its light.)
+        {"point below the floor",
+         [&first](InputLight& l) {
+             l.m_Position = {first.m_Position.x, -1.0f, first.m_Position.z, 1.0f};
+             l.m_Range = 1.5f;
+         },
+         true},
         {"point of range 0", [](InputLight& l) { l.m_Range = 0.0f; }, true},
         {"point of a range that is no number", [](InputLight& l) { l.m_Range = std::numeric_limits<float>::quiet_NaN(); }, true},
         {"point at exactly its range", [](InputLight& l) { l.m_Range = 2.0f; }, true},
@@ -2168,6 +2184,8 @@ TEST(EnlightenPrecompute, SystemsThatCannotBeLaidOutAreRefused)
         {"too wide", [](PrecomputeSystemInput& s) { s.m_OutputWidth = 2048; }},
         {"material past the list", [](PrecomputeSystemInput& s) { s.m_Triangles[1].m_Material = 1; }},
         {"negative material", [](PrecomputeSystemInput& s) { s.m_Triangles[0].m_Material = -1; }},
+        {"negative height", [](PrecomputeSystemInput& s) { s.m_OutputHeight = -4; }},
+        {"negative width", [](PrecomputeSystemInput& s) { s.m_OutputWidth = -4; }},
         {"position", [](PrecomputeSystemInput& s) { s.m_Triangles[0].m_Positions[2][2] = std::numeric_limits<float>::infinity(); }},
         {"uv", [](PrecomputeSystemInput& s) { s.m_Triangles[1].m_Uvs[0][1] = std::numeric_limits<float>::quiet_NaN(); }},
     };
