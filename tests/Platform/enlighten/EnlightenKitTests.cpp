@@ -2833,6 +2833,40 @@ TEST(EnlightenSolver, APointLightAlongTheNormalLightsTheWallAsTheFloor)
 
 // Each face of the environment cube lights a probe in the open from its own
 // direction: the matching first-order coefficient has the face's sign.
+// The environment's mean radiance weighs each texel by the solid angle it
+// covers: a bright square in the middle of the +Y face, half the face wide,
+// covers 4 asin(1 / 5) of the sphere's 4 pi, though a sixth of the face's
+// texels.
+TEST(EnlightenSolver, TheEnvironmentWeighsEachTexelByItsSolidAngle)
+{
+    PrecomputeProbeSetInput set;
+    set.m_ProbeSetId = kProbesId;
+    set.m_Positions = {0, 0, 0};
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene({}, {set}, systems, sets));
+    IUpdateManager* manager = CpuUpdateManager::Create(UpdateManagerProperties());
+    std::vector<float> output(12, -1.0f);
+    BaseProbeSet* probes = manager->AllocateProbeSet(sets[0], nullptr, 0, 4, output.data());
+    ASSERT_TRUE(probes && manager->EnqueueAddProbeSet(probes));
+    manager->EnqueueSetProbeSetParameter(kProbesId, &BaseProbeSet::SetEnvironmentGuid, kEnvironmentId);
+    const int r = 8;
+    std::vector<float> cube(size_t(6 * r * r * 4), 0.0f);
+    for (int y = r / 4; y < 3 * r / 4; ++y)
+        for (int x = r / 4; x < 3 * r / 4; ++x)
+            cube[size_t(2 * r * r + y * r + x) * 4 + 1] = 1.0f;
+    manager->EnqueueUpdateEnvironment(UpdateEnvironmentInfo{kEnvironmentId, r, cube.data()});
+    manager->Update();
+    manager->FlushCommands();
+    // Green L0.
+    EXPECT_NEAR(output[4], 4.0f * std::asin(0.2f) / (4.0f * 3.14159265f), 0.001f);
+    EXPECT_EQ(output[0], 0.0f);
+    EXPECT_GT(output[6], 0.0f) << "from above";
+    manager->Release();
+    for (RadProbeSetCore* c : sets)
+        DeleteRadProbeSetCore(c);
+}
+
 TEST(EnlightenSolver, EachEnvironmentFaceLightsAProbeFromItsDirection)
 {
     PrecomputeProbeSetInput set;
