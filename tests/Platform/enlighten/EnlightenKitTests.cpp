@@ -2862,6 +2862,36 @@ TEST(EnlightenSolver, TheEnvironmentWeighsEachTexelByItsSolidAngle)
     EXPECT_NEAR(output[4], 4.0f * std::asin(0.2f) / (4.0f * 3.14159265f), 0.001f);
     EXPECT_EQ(output[0], 0.0f);
     EXPECT_GT(output[6], 0.0f) << "from above";
+    // Mirror images of an environment have the same mean and mirrored
+    // directions: a first or last column, a first or last row of a face.
+    for (int face = 0; face < 6; ++face)
+    {
+        SCOPED_TRACE(face);
+        EnvironmentSh sh[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            std::vector<float> side(size_t(6 * r * r * 4), 0.0f);
+            for (int i = 0; i < r; ++i)
+            {
+                const int x = k < 2 ? (k == 0 ? 0 : r - 1) : i, y = k < 2 ? i : (k == 2 ? 0 : r - 1);
+                side[size_t(face * r * r + y * r + x) * 4] = 1.0f;
+            }
+            ASSERT_TRUE(ProjectEnvironment(UpdateEnvironmentInfo{kEnvironmentId, r, side.data()}, sh[k]));
+        }
+        for (int k : {1, 3})
+        {
+            EXPECT_NEAR(sh[k].m_Sh[0], sh[k - 1].m_Sh[0], 1e-6f) << "mirror " << k;
+            float moved = 0.0f;
+            for (int axis = 1; axis < 4; ++axis)
+            {
+                const float a = sh[k].m_Sh[axis], b = sh[k - 1].m_Sh[axis];
+                // Along the mirrored axis the term flips; along the others it stays.
+                EXPECT_TRUE(std::fabs(a - b) < 1e-6f || std::fabs(a + b) < 1e-6f) << "mirror " << k << " axis " << axis;
+                moved = std::max(moved, std::fabs(a - b));
+            }
+            EXPECT_GT(moved, 0.01f) << "mirror " << k;
+        }
+    }
     manager->Release();
     for (RadProbeSetCore* c : sets)
         DeleteRadProbeSetCore(c);
