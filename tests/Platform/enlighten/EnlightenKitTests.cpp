@@ -1183,6 +1183,26 @@ TEST(EnlightenBlocks, AStreamThatReportsAFailureGivesNoBlockWhateverItDelivered)
     }
 }
 
+// Reads short at its end without reporting a failure, as a file may: the
+// readers count what each read delivered.
+class QuietlyShortStream final : public Geo::IGeoStream
+{
+public:
+    QuietlyShortStream(const uint8_t* bytes, size_t size) : m_Inner(bytes, size) {}
+    size_t Write(const void*, size_t, size_t) override { return 0; }
+    size_t Read(void* buffer, size_t elementSize, size_t count) override
+    {
+        return m_Inner.Read(buffer, elementSize, count);
+    }
+    uint64_t Tell() override { return m_Inner.Tell(); }
+    bool Seek(uint64_t position) override { return m_Inner.Seek(position); }
+    bool IsEof() override { return m_Inner.IsEof(); }
+    bool IsOk() override { return true; }
+
+private:
+    Geo::MemoryStream m_Inner;
+};
+
 TEST(EnlightenBlocks, ReadWhatWasWrittenAndRefuseEveryShortenedCopy)
 {
     Scene scene;
@@ -1195,6 +1215,8 @@ TEST(EnlightenBlocks, ReadWhatWasWrittenAndRefuseEveryShortenedCopy)
         {
             Geo::MemoryStream shortened(e.bytes.data(), cut);
             EXPECT_FALSE(e.read(shortened)) << "cut at " << cut;
+            QuietlyShortStream quiet(e.bytes.data(), cut);
+            EXPECT_FALSE(e.read(quiet)) << "cut at " << cut << ", the stream still ok";
         }
     }
     // A core read back writes the same bytes again.
