@@ -883,6 +883,97 @@ TEST(EnlightenSolver, OutputsAreFlaggedOnlyWhenTheyChange)
     manager->Release();
 }
 
+namespace
+{
+// Outputs in the host's own images, each row kPad bytes wider than its
+// texels, the padding holding a marker.
+struct PitchedSystem final : CpuSystem
+{
+    static constexpr int32_t kPad = 12;
+    std::vector<uint8_t> images[2];
+    void* AllocateOutput(IGpuTextureAllocator*, int32_t index, int32_t) override
+    {
+        if (index < 0 || index > 1)
+            return nullptr;
+        const RadSystemCore* core = GetRadSystemCore();
+        images[index].assign(size_t(core->m_OutputWidth * 4 + kPad) * size_t(core->m_OutputHeight), 0xEE);
+        return images[index].data();
+    }
+    void* GetOutputPointer(int32_t index) const override
+    {
+        return index >= 0 && index < 2 && !images[index].empty() ? const_cast<uint8_t*>(images[index].data()) : nullptr;
+    }
+    int32_t GetOutputRowBytes(int32_t index) const override
+    {
+        return GetOutputPointer(index) ? GetRadSystemCore()->m_OutputWidth * 4 + kPad : 0;
+    }
+};
+struct PitchedManager final : CpuUpdateManager
+{
+    explicit PitchedManager(const UpdateManagerProperties& p) : CpuUpdateManager(p) {}
+    CpuSystem* CreateSystem() override
+    {
+        void* block = GEO_ALIGNED_MALLOC(sizeof(PitchedSystem), alignof(PitchedSystem), "test system");
+        return new (block) PitchedSystem();
+    }
+};
+} // namespace
+
+// A host may keep a system's outputs in its own images (an atlas): the kit
+// writes each row at the host's row pitch, the same texels as into its own
+// outputs, and nothing between the rows.
+TEST(EnlightenSolver, AHostsOutputImagesAreWrittenRowByRowAtTheirPitch)
+{
+    Solve plain(nullptr, false);
+    plain.manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+    plain.Steps(3);
+
+    Scene scene;
+    void* block = GEO_ALIGNED_MALLOC(sizeof(PitchedManager), alignof(PitchedManager), "test manager");
+    IUpdateManager* manager = new (block) PitchedManager(UpdateManagerProperties());
+    std::vector<PitchedSystem*> systems;
+    std::vector<std::vector<uint8_t>> albedo = {SolidAlbedo(scene.systems[0].m_Core, 255, 255, 255),
+                                                SolidAlbedo(scene.systems[1].m_Core, 230, 40, 30)};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const PrecomputedSystem& s = scene.systems[i];
+        BaseSystem* system = manager->AllocateSystem(s.m_Core, s.m_InputWorkspace, s.m_Visibility, 1);
+        ASSERT_TRUE(system && manager->EnqueueAddSystem(system));
+        systems.push_back(static_cast<PitchedSystem*>(system));
+        manager->EnqueueSetSystemParameter(s.m_Core->m_SystemId, &BaseSystem::SetAlbedoData,
+                                           SystemAlbedoData{0, albedo[i].data(), nullptr, 97.0f});
+    }
+    manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+    for (int i = 0; i < 3; ++i)
+        manager->Update();
+    manager->FlushCommands();
+    const BaseSystem* expected[2] = {plain.floor, plain.wall};
+    for (size_t i = 0; i < 2; ++i)
+        for (int32_t output : {0, 1})
+        {
+            const auto* own = static_cast<const CpuSystem*>(expected[i]);
+            const auto* theirs = static_cast<const uint8_t*>(own->GetOutputPointer(output));
+            if (!theirs)
+            {
+                EXPECT_TRUE(systems[i]->images[output].empty()) << "system " << i << " output " << output;
+                continue;
+            }
+            const RadSystemCore* core = expected[i]->GetRadSystemCore();
+            const size_t row = size_t(core->m_OutputWidth) * 4, pitch = row + PitchedSystem::kPad;
+            const std::vector<uint8_t>& image = systems[i]->images[output];
+            ASSERT_EQ(image.size(), pitch * size_t(core->m_OutputHeight));
+            for (int32_t y = 0; y < core->m_OutputHeight; ++y)
+            {
+                const uint8_t* at = image.data() + size_t(y) * pitch;
+                EXPECT_TRUE(std::equal(at, at + row, theirs + size_t(y) * row))
+                    << "system " << i << " output " << output << " row " << y;
+                EXPECT_EQ(std::count(at + row, at + pitch, 0xEE), PitchedSystem::kPad)
+                    << "system " << i << " output " << output << " row " << y;
+            }
+        }
+    manager->Release();
+}
+
 TEST(EnlightenUpdateManager, CommandsRunInCallOrderOnTheWorkerAndFlushWaitsForThem)
 {
     UpdateManagerProperties props;
