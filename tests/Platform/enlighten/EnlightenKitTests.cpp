@@ -1089,6 +1089,15 @@ TEST(EnlightenUpdateManager, RefusesDataThatDoNotFitAndFreesEverythingItOwns)
         ASSERT_TRUE(manager->EnqueueAddProbeSet(probes));
         EXPECT_FALSE(manager->EnqueueAddProbeSet(probes));
         manager->Update();
+        // Another object under a GUID the manager holds takes its place; the
+        // one it held is released.
+        BaseSystem* twin = manager->AllocateSystem(w.m_Core, w.m_InputWorkspace, w.m_Visibility, 1);
+        ASSERT_TRUE(manager->EnqueueAddSystem(twin));
+        BaseProbeSet* twinProbes = manager->AllocateProbeSet(scene.probeSets[0], nullptr, 0, 4, probeOut.data());
+        ASSERT_TRUE(manager->EnqueueAddProbeSet(twinProbes));
+        manager->FlushCommands();
+        EXPECT_EQ(manager->FindSystem(kWallId), twin);
+        EXPECT_EQ(manager->FindProbeSet(kProbesId), twinProbes);
         manager->EnqueueRemoveSystem(RemoveInfo{kWallId, 0});
         BaseSystem* again = manager->AllocateSystem(w.m_Core, w.m_InputWorkspace, w.m_Visibility, 1);
         ASSERT_TRUE(manager->EnqueueAddSystem(again));
@@ -1181,6 +1190,20 @@ TEST(EnlightenAllocator, CountsTheBlocksItHandsOutAndTakesBack)
     EXPECT_EQ(allocator.GetLiveBlockCount(), 2) << "freeing null frees nothing";
     allocator.Free(a, __FILE__, __LINE__, "a");
     allocator.Free(b, __FILE__, __LINE__, "b");
+    EXPECT_EQ(allocator.GetLiveBlockCount(), 0);
+    // Every block has at least the alignment asked for, wider ones too.
+    for (size_t alignment : {size_t(8), size_t(16), size_t(64), size_t(256), size_t(4096)})
+    {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 8; ++i)
+        {
+            blocks.push_back(allocator.Allocate(40, alignment, __FILE__, __LINE__, "aligned"));
+            ASSERT_NE(blocks.back(), nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks.back()) % alignment, 0u) << alignment;
+        }
+        for (void* block : blocks)
+            allocator.Free(block, __FILE__, __LINE__, "aligned");
+    }
     EXPECT_EQ(allocator.GetLiveBlockCount(), 0);
 }
 
