@@ -1824,6 +1824,47 @@ TEST(EnlightenPrecompute, EachTexelsChartIsOnePlusItsTrianglesMaterial)
         DeleteRadProbeSetCore(c);
 }
 
+// A material update reaches the texels whose material GUID equals the one
+// given under both masks: bits outside a mask do not count, bits inside
+// either one do.
+TEST(EnlightenQueries, AMaterialMatchesItsTexelsUnderBothMasks)
+{
+    Scene scene;
+    const PrecomputedSystem& f = scene.systems[0];
+    ASSERT_EQ(f.m_AlbedoWorkspace->m_NumMaterials, 1);
+    const Geo::GeoGuid material = f.m_AlbedoWorkspace->m_Materials[0];
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(GetTextureAlbedoSize(f.m_Core, w, h));
+    std::vector<uint8_t> workspace(size_t(CalcMaterialGuidsLookupWorkspaceSize(f.m_AlbedoWorkspace)));
+    const uint64_t all = ~0ull;
+    const struct
+    {
+        const char* what;
+        Geo::GeoGuid guid, maskA, maskB;
+        bool matches;
+    } cases[] = {
+        {"the same GUID", material, {all, all}, {all, all}, true},
+        {"the second word differs, outside both masks", {material.A, material.B + 1}, {all, 0}, {all, 0}, true},
+        {"the second word differs, inside the second mask", {material.A, material.B + 1}, {all, 0}, {all, all}, false},
+        {"the second word differs, inside the first mask", {material.A, material.B + 1}, {all, all}, {all, 0}, false},
+        {"the first word differs, outside both masks", {material.A + 1, material.B}, {0, all}, {0, all}, true},
+        {"the first word differs, inside the second mask", {material.A + 1, material.B}, {0, all}, {all, all}, false},
+        {"a bit outside the masks", {material.A ^ 2, material.B ^ 4}, {~2ull, ~4ull}, {~2ull, all ^ 4}, true},
+        {"no bits in either mask", {7, 7}, {0, 0}, {0, 0}, true},
+    };
+    const Geo::v128 zero, colour{1.0f, 1.0f, 1.0f, 1.0f}, range{97, 97, 97, 97};
+    for (const auto& c : cases)
+    {
+        std::vector<uint8_t> emissive(size_t(w) * size_t(h) * 4, 0);
+        EXPECT_TRUE(UpdateMaterialInAlbedoTextures(f.m_AlbedoWorkspace, nullptr, emissive.data(), w, h, c.guid,
+                                                   c.maskA, c.maskB, zero, zero, colour, zero, range,
+                                                   workspace.data()))
+            << c.what;
+        EXPECT_EQ(std::count(emissive.begin(), emissive.end(), 0) == std::ptrdiff_t(emissive.size()), !c.matches)
+            << c.what;
+    }
+}
+
 TEST(EnlightenQueries, AMaterialsAlbedoTakesEachChannelClampedToTheRangeAndItsOpacity)
 {
     Scene scene;
