@@ -1557,6 +1557,54 @@ TEST(EnlightenBlocks, FlippedBytesNeverGiveABlockThatBreaksTheSolver)
     manager->Release();
 }
 
+namespace
+{
+// Remembers the size of the last block of one description.
+class SizeRecordingAllocator final : public Geo::IGeoMemoryAllocator
+{
+public:
+    explicit SizeRecordingAllocator(const char* watched) : m_Watched(watched) {}
+    void* Allocate(size_t size, size_t alignment, const char* file, int line, const char* description) override
+    {
+        if (description != nullptr && std::strcmp(description, m_Watched) == 0)
+            size_ = size;
+        return m_Inner.Allocate(size, alignment, file, line, description);
+    }
+    void Free(void* pointer, const char* file, int line, const char* description) override
+    {
+        m_Inner.Free(pointer, file, line, description);
+    }
+    size_t size_ = 0;
+
+private:
+    Geo::AnsiAllocator m_Inner;
+    const char* m_Watched;
+};
+} // namespace
+
+// The copy of a system's input lighting holds 4 floats per input point,
+// the last 1: the buffer the debug queries read.
+TEST(EnlightenQueries, TheInputLightingCopyHoldsFourFloatsPerPoint)
+{
+    SizeRecordingAllocator allocator("inputBuffer");
+    Geo::SetMemoryAllocator(&allocator);
+    {
+        Solve solve(nullptr, false);
+        solve.manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+        solve.Steps(1);
+        void* copy = nullptr;
+        CopyInputLightingBuffer(*solve.manager, CopyInputLightingBufferInfo{kWallId, &copy});
+        ASSERT_NE(copy, nullptr);
+        const int32_t n = solve.wall->GetInputWorkspace()->m_NumPoints;
+        EXPECT_EQ(allocator.size_, size_t(n) * 16);
+        const float* values = static_cast<const float*>(copy);
+        for (int32_t i = 0; i < n; ++i)
+            EXPECT_EQ(values[size_t(i) * 4 + 3], 1.0f) << "point " << i;
+        GEO_ALIGNED_FREE(copy, "inputBuffer");
+    }
+    Geo::SetMemoryAllocator(nullptr);
+}
+
 TEST(EnlightenQueries, AlbedoSizesMaterialsAndDebugPoints)
 {
     Scene scene;
