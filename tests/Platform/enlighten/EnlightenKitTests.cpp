@@ -919,6 +919,33 @@ struct PitchedManager final : CpuUpdateManager
 };
 } // namespace
 
+// A system allocated without outputs is solved but has nothing written and
+// no output flagged, the directional one included.
+TEST(EnlightenSolver, ASystemWithoutOutputsHasNoneFlagged)
+{
+    Scene scene;
+    IUpdateManager* manager = CpuUpdateManager::Create(UpdateManagerProperties());
+    const PrecomputedSystem& w = scene.systems[1];
+    ASSERT_TRUE(w.m_Core->m_Flags & kRadSystemHasDirectionalOutput);
+    BaseSystem* wall = manager->AllocateSystem(w.m_Core, w.m_InputWorkspace, w.m_Visibility, 0);
+    ASSERT_TRUE(wall && manager->EnqueueAddSystem(wall));
+    std::vector<uint8_t> albedo = SolidAlbedo(w.m_Core, 255, 255, 255);
+    manager->EnqueueSetSystemParameter(kWallId, &BaseSystem::SetAlbedoData,
+                                       SystemAlbedoData{0, albedo.data(), nullptr, 97.0f});
+    manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+    manager->Update();
+    manager->Update();
+    manager->FlushCommands();
+    auto* cpu = static_cast<CpuSystem*>(wall);
+    EXPECT_GT(wall->GetSolverState()->m_Exitance[0], 0.0f) << "solved";
+    for (int32_t output : {0, 1})
+    {
+        EXPECT_EQ(cpu->GetOutputPointer(output), nullptr) << output;
+        EXPECT_FALSE(cpu->IsOutputUpdated(output)) << output;
+    }
+    manager->Release();
+}
+
 // A host may keep a system's outputs in its own images (an atlas): the kit
 // writes each row at the host's row pitch, the same texels as into its own
 // outputs, and nothing between the rows.
