@@ -533,12 +533,16 @@ TEST(EnlightenSolver, LightsWhoseGuidsShareAWordAreTwoLights)
     }
 }
 
-// The records start at the kit's defaults, which the engine relies on: the
-// worker properties 1, 1, 0.9, 0.75, 1, 0.0625, 1 and flags 0, 0, 1, 1, 1, 0;
-// the manager's output formats are the kit's RGBM value 6, byte order 1,
-// solve type 1, 4 probe coefficients and no affinity.
-TEST(EnlightenSolver, TheRecordsStartAtTheKitsDefaults)
+// The kit's values and defaults the engine relies on: light types 0 spot,
+// 1 point and 2 directional; the worker properties 1, 1, 0.9, 0.75, 1,
+// 0.0625, 1 and flags 0, 0, 1, 1, 1, 0; the manager's output formats the
+// RGBM value 6, byte order 1, solve type 1, 4 probe coefficients and no
+// affinity.
+TEST(EnlightenSolver, TheKitsValuesAndDefaultsAreTheOnesTheEngineUses)
 {
+    EXPECT_EQ(kInputLightSpot, 0);
+    EXPECT_EQ(kInputLightPoint, 1);
+    EXPECT_EQ(kInputLightDirectional, 2);
     const UpdateManagerWorkerProperties w;
     EXPECT_EQ(w.m_UpdateLimit, 1);
     const struct
