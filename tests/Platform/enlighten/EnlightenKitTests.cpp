@@ -537,9 +537,11 @@ TEST(EnlightenSolver, LightsWhoseGuidsShareAWordAreTwoLights)
 // 1 point and 2 directional; the worker properties 1, 1, 0.9, 0.75, 1,
 // 0.0625, 1 and flags 0, 0, 1, 1, 1, 0; the manager's output formats the
 // RGBM value 6, byte order 1, solve type 1, 4 probe coefficients and no
-// affinity.
+// affinity; the irradiance output's RGBM range 5, over which the host's
+// debug view decodes it.
 TEST(EnlightenSolver, TheKitsValuesAndDefaultsAreTheOnesTheEngineUses)
 {
+    EXPECT_EQ(kRgbmOutputRange, 5.0f);
     EXPECT_EQ(kInputLightSpot, 0);
     EXPECT_EQ(kInputLightPoint, 1);
     EXPECT_EQ(kInputLightDirectional, 2);
