@@ -736,6 +736,31 @@ TEST(EnlightenSolver, AProbeGathersEachChannelOnlyFromThatChannelOfWhatItSees)
     EXPECT_EQ(s.probeOutput, (std::vector<float>{0.5f, 0.25f, -0.125f, 0.0625f, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+// A probe set writes 12 floats (48 bytes) per probe into the host's output
+// and nothing past them.
+TEST(EnlightenSolver, AProbeSetWritesTwelveFloatsPerProbeAndNothingPast)
+{
+    Scene scene;
+    IUpdateManager* manager = CpuUpdateManager::Create(UpdateManagerProperties());
+    const PrecomputedSystem& f = scene.systems[0];
+    BaseSystem* floor = manager->AllocateSystem(f.m_Core, f.m_InputWorkspace, f.m_Visibility, 1);
+    ASSERT_TRUE(floor && manager->EnqueueAddSystem(floor));
+    std::vector<uint8_t> albedo = SolidAlbedo(f.m_Core, 255, 255, 255);
+    manager->EnqueueSetSystemParameter(kFloorId, &BaseSystem::SetAlbedoData,
+                                       SystemAlbedoData{0, albedo.data(), nullptr, 97.0f});
+    const size_t used = size_t(scene.probeSets[0]->m_NumProbes) * 12;
+    std::vector<float> output(used + 8, -7.0f);
+    BaseProbeSet* probes = manager->AllocateProbeSet(scene.probeSets[0], nullptr, 0, 4, output.data());
+    ASSERT_TRUE(probes && manager->EnqueueAddProbeSet(probes));
+    manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+    manager->Update();
+    manager->Update();
+    manager->FlushCommands();
+    EXPECT_EQ(std::count(output.begin(), output.begin() + std::ptrdiff_t(used), -7.0f), 0) << "every float written";
+    EXPECT_EQ(std::vector<float>(output.begin() + std::ptrdiff_t(used), output.end()), std::vector<float>(8, -7.0f));
+    manager->Release();
+}
+
 // The kit's task step runs one item and answers whether more remain: the
 // step that runs the last item answers no, and a later one runs nothing.
 TEST(EnlightenSolver, ATaskStepRunsOneItemAndAnswersWhetherMoreRemain)
@@ -1387,6 +1412,50 @@ TEST(EnlightenBlocks, ReadWhatWasWrittenAndRefuseEveryShortenedCopy)
     ASSERT_TRUE(WriteRadProbeSetCore(*probes, probesSecond));
     EXPECT_EQ(Bytes(probesFirst), Bytes(probesSecond));
     DeleteRadProbeSetCore(probes);
+}
+
+namespace
+{
+// Counts the requests whose alignment is not a power of two of at least 8,
+// which the C library's aligned allocation does not promise to serve.
+class AlignmentCheckingAllocator final : public Geo::IGeoMemoryAllocator
+{
+public:
+    void* Allocate(size_t size, size_t alignment, const char* file, int line, const char* description) override
+    {
+        if (alignment < 8 || (alignment & (alignment - 1)) != 0)
+            ++bad;
+        return m_Inner.Allocate(size, alignment, file, line, description);
+    }
+    void Free(void* pointer, const char* file, int line, const char* description) override
+    {
+        m_Inner.Free(pointer, file, line, description);
+    }
+    int bad = 0;
+
+private:
+    Geo::AnsiAllocator m_Inner;
+};
+} // namespace
+
+// Every block the kit asks its allocator for, through a precompute, a
+// solve and a read, has a power-of-two alignment of at least 8.
+TEST(EnlightenAllocator, TheKitAsksOnlyForPowerOfTwoAlignments)
+{
+    AlignmentCheckingAllocator allocator;
+    Geo::SetMemoryAllocator(&allocator);
+    {
+        Solve solve(new TestThreadGroup(2), true);
+        solve.manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+        solve.Steps(2);
+        for (const Encoded& e : EncodeAll(solve.scene))
+        {
+            Geo::MemoryStream in(e.bytes.data(), e.bytes.size());
+            EXPECT_TRUE(e.read(in)) << e.name;
+        }
+    }
+    Geo::SetMemoryAllocator(nullptr);
+    EXPECT_EQ(allocator.bad, 0);
 }
 
 // A stream that takes its first `room` bytes and then refuses every write,
