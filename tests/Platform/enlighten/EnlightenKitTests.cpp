@@ -1917,6 +1917,13 @@ TEST(EnlightenSolver, ASpotLightsOnlyWhatLiesInsideItsCone)
     const float midway = std::acos(0.5f * (std::cos(0.5f) + std::cos(0.25f)));
     spot.m_Direction = {0.0f, -std::cos(midway), std::sin(midway), 0.0f};
     EXPECT_NEAR(LitAtFirstFloorPoint(spot), 0.5f * point, 0.03f * point) << "midway between the cones";
+
+    // A point on the axis is fully lit whatever the cones, even an inner one
+    // wider than the outer.
+    spot = LightAboveFirstFloorPoint(kInputLightSpot);
+    spot.m_ConeAngle = 1.0f;
+    spot.m_InnerConeAngle = 1.2f;
+    EXPECT_NEAR(LitAtFirstFloorPoint(spot), point, 0.03f * point) << "an inner cone wider than the outer";
 }
 
 // A point light's falloff: 1 / (1 + 25 t^2) of t = distance / range without
