@@ -47,7 +47,6 @@ class BlockReader
 public:
     explicit BlockReader(Geo::IGeoStream& stream) : m_Stream(stream) {}
     bool Ok() const { return m_Ok && m_Stream.IsOk(); }
-    void Fail() { m_Ok = false; }
 
     bool Bytes(void* out, size_t size, size_t count)
     {

@@ -67,6 +67,7 @@ struct TransferEntry
     int32_t m_Point;
     float m_FormFactor;
 };
+static_assert(sizeof(TransferEntry) == 12, "stored transfer layout");
 
 // An output texel blends up to four input points; point -1 is unused.
 struct OutputSample
@@ -74,6 +75,7 @@ struct OutputSample
     int32_t m_Points[4];
     float m_Weights[4];
 };
+static_assert(sizeof(OutputSample) == 32, "stored sample layout");
 
 struct RadSystemTransfer
 {
@@ -97,6 +99,7 @@ struct ProbeTransferEntry
     int32_t m_Point;
     float m_Sh[4];
 };
+static_assert(sizeof(ProbeTransferEntry) == 24, "stored probe transfer layout");
 
 struct RadProbeSetTransfer
 {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -220,6 +221,21 @@ TEST(EnlightenSolver, ALightOfAnUnknownTypeLightsNothing)
         EXPECT_EQ(solve.Output(solve.floor), dark.Output(dark.floor)) << "type " << type;
         EXPECT_EQ(solve.Output(solve.wall), dark.Output(dark.wall)) << "type " << type;
     }
+    // Beside a directional light (solved first) it adds nothing either.
+    Solve directional(nullptr, false);
+    directional.manager->EnqueueUpdateLight(Geo::GeoGuid{6, 6}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+    directional.Steps(2);
+    for (int32_t type : {3, 7, -1})
+    {
+        Solve solve(nullptr, false);
+        solve.manager->EnqueueUpdateLight(Geo::GeoGuid{6, 6}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+        InputLight light = DirectionalLight(1, 1, 1);
+        light.m_Type = type;
+        solve.manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, light, 1, 0, 0, 1);
+        solve.Steps(2);
+        EXPECT_EQ(solve.Output(solve.floor), directional.Output(directional.floor)) << "type " << type;
+        EXPECT_EQ(solve.Output(solve.wall), directional.Output(directional.wall)) << "type " << type;
+    }
 }
 
 TEST(EnlightenSolver, BounceFollowsTheLightColourOnTheNextSolve)
@@ -324,6 +340,94 @@ TEST(EnlightenSolver, BouncesAddUpOverStepsAndAlbedoScalesThem)
     EXPECT_EQ(none[0], 0.0f);
 }
 
+// Each input point takes the albedo and the emission (RGBM in the range
+// sent) of its own albedo texel. With no light the light leaving a point is
+// its emission, which alone lights what sees it; albedo data sent without
+// emission leaves every point dark.
+TEST(EnlightenSolver, EachPointTakesTheAlbedoAndEmissionOfItsOwnTexel)
+{
+    Solve solve(nullptr, false);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(GetTextureAlbedoSize(solve.wall->GetRadSystemCore(), w, h));
+    ASSERT_GT(w, 1);
+    ASSERT_GT(h, 1);
+    constexpr float kRange = 97.0f;
+    // A different albedo byte and emission in each texel, x and y apart.
+    auto albedoOf = [](int32_t x, int32_t y, int c) { return uint8_t(c == 0 ? 3 + 20 * x : c == 1 ? 5 + 20 * y : 7 + 9 * (x + y)); };
+    auto emissionOf = [](int32_t x, int32_t y, int c) { return c == 0 ? 1.0f + float(x) : c == 1 ? 0.5f + 0.5f * float(y) : 0.25f; };
+    std::vector<uint8_t> albedo(size_t(w) * size_t(h) * 4), emissive(albedo.size());
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+        {
+            const size_t at = (size_t(y) * size_t(w) + size_t(x)) * 4;
+            for (int c = 0; c < 3; ++c)
+                albedo[at + size_t(c)] = albedoOf(x, y, c);
+            albedo[at + 3] = 255;
+            const uint32_t packed = EncodeRgbm(emissionOf(x, y, 0), emissionOf(x, y, 1), emissionOf(x, y, 2), kRange);
+            std::memcpy(&emissive[at], &packed, 4);
+        }
+    solve.manager->EnqueueSetSystemParameter(kWallId, &BaseSystem::SetAlbedoData,
+                                             SystemAlbedoData{0, albedo.data(), emissive.data(), kRange});
+    solve.Steps(1);
+    const CpuSystemState& s = *solve.wall->GetSolverState();
+    const InputWorkspace* points = solve.wall->GetInputWorkspace();
+    ASSERT_EQ(s.m_NumPoints, w * h);
+    // 8-bit RGBM keeps a channel within half a step of 22 / 255 x range / 255
+    // at these peaks (at most 8); neighbouring texels differ by 0.5.
+    const float step = 0.05f;
+    for (int32_t i = 0; i < s.m_NumPoints; ++i)
+    {
+        InputWorkspaceDebugPoint p;
+        ASSERT_TRUE(GetInputWorkspaceDebugPoint(points, &p, i));
+        for (int c = 0; c < 3; ++c)
+        {
+            const size_t at = size_t(i) * 3 + size_t(c);
+            EXPECT_FLOAT_EQ(s.m_Albedo[at], float(albedoOf(p.m_AlbedoTexelX, p.m_AlbedoTexelY, c)) / 255.0f)
+                << "point " << i << " channel " << c;
+            EXPECT_NEAR(s.m_Emission[at], emissionOf(p.m_AlbedoTexelX, p.m_AlbedoTexelY, c), step)
+                << "point " << i << " channel " << c;
+            EXPECT_FLOAT_EQ(s.m_Exitance[at], s.m_Emission[at]) << "point " << i << " channel " << c;
+        }
+    }
+    // The glowing wall lights the white floor, more red than green.
+    float nearWall[3];
+    solve.Texel(solve.floor, kMidX, kNearY, nearWall);
+    EXPECT_GT(nearWall[0], 0.05f);
+    EXPECT_GT(nearWall[0], nearWall[1]);
+
+    solve.manager->EnqueueSetSystemParameter(kWallId, &BaseSystem::SetAlbedoData,
+                                             SystemAlbedoData{0, albedo.data(), nullptr, kRange});
+    solve.Steps(1);
+    EXPECT_EQ(s.m_Emission, std::vector<float>(s.m_Emission.size(), 0.0f));
+}
+
+// A uniform environment of radiance L gives every point an irradiance of L
+// in each channel, whatever its normal, times the fraction of its sky that
+// is open.
+TEST(EnlightenSolver, AUniformEnvironmentLightsEachPointByItsOpenSky)
+{
+    Solve solve(nullptr, false);
+    solve.manager->EnqueueSetSystemParameter(kFloorId, &BaseSystem::SetEnvironmentGuid, kEnvironmentId);
+    solve.manager->EnqueueSetSystemParameter(kWallId, &BaseSystem::SetEnvironmentGuid, kEnvironmentId);
+    const float radiance[3] = {0.2f, 0.5f, 0.8f};
+    const int r = 4;
+    std::vector<float> cube(size_t(6 * r * r * 4), 1.0f);
+    for (size_t i = 0; i < cube.size(); i += 4)
+        std::copy(radiance, radiance + 3, &cube[i]);
+    solve.manager->EnqueueUpdateEnvironment(UpdateEnvironmentInfo{kEnvironmentId, r, cube.data()});
+    solve.Steps(1);
+    for (const PrecomputedSystem& system : solve.scene.systems)
+    {
+        const BaseSystem* solved = system.m_Core->m_SystemId == kFloorId ? solve.floor : solve.wall;
+        const CpuSystemState& s = *solved->GetSolverState();
+        for (int32_t i = 0; i < s.m_NumPoints; ++i)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(s.m_Environment[size_t(i) * 3 + size_t(c)],
+                            radiance[c] * system.m_Visibility->m_SkyVisibility[i], 1e-4f)
+                    << "point " << i << " channel " << c;
+    }
+}
+
 TEST(EnlightenSolver, EnvironmentLightsTheOutputsAndProbes)
 {
     Solve solve(nullptr, false);
@@ -397,6 +501,75 @@ TEST(EnlightenPrecompute, AProbesDirectionalTermsFromAPatchAreTwiceItsConstantTe
 
 // A solver never sent worker properties solves as one sent the kit's
 // documented defaults.
+// The kit tells objects apart by the whole GUID: lights whose GUIDs share
+// one word are two lights whose light adds up, removing one leaves the
+// other, and updating one GUID replaces its light.
+TEST(EnlightenSolver, LightsWhoseGuidsShareAWordAreTwoLights)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<Geo::GeoGuid> added;
+        std::vector<Geo::GeoGuid> removed;
+        float lights;
+    } cases[] = {
+        {"the first word shared", {{7, 1}, {7, 2}}, {}, 2.0f},
+        {"the second word shared", {{7, 1}, {8, 1}}, {}, 2.0f},
+        {"one of two removed", {{7, 1}, {7, 2}}, {{7, 2}}, 1.0f},
+        {"the other removed", {{7, 1}, {7, 2}}, {{7, 1}}, 1.0f},
+        {"one GUID updated twice", {{7, 1}, {7, 1}}, {}, 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        Solve solve(nullptr, false);
+        for (const Geo::GeoGuid& id : c.added)
+            solve.manager->EnqueueUpdateLight(id, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+        for (const Geo::GeoGuid& id : c.removed)
+            solve.manager->EnqueueRemoveLight(id);
+        solve.Steps(1);
+        const CpuSystemState& s = *solve.floor->GetSolverState();
+        // Each light falls at 45 degrees onto the floor.
+        EXPECT_NEAR(s.m_InputLighting[0] - s.m_Bounce[0], c.lights * 0.70710678f, 1e-4f) << c.what;
+    }
+}
+
+// The kit's values and defaults the engine relies on: light types 0 spot,
+// 1 point and 2 directional; the worker properties 1, 1, 0.9, 0.75, 1,
+// 0.0625, 1 and flags 0, 0, 1, 1, 1, 0; the manager's output formats the
+// RGBM value 6, byte order 1, solve type 1, 4 probe coefficients and no
+// affinity; the irradiance output's RGBM range 5, over which the host's
+// debug view decodes it.
+TEST(EnlightenSolver, TheKitsValuesAndDefaultsAreTheOnesTheEngineUses)
+{
+    EXPECT_EQ(kRgbmOutputRange, 5.0f);
+    EXPECT_EQ(kInputLightSpot, 0);
+    EXPECT_EQ(kInputLightPoint, 1);
+    EXPECT_EQ(kInputLightDirectional, 2);
+    const UpdateManagerWorkerProperties w;
+    EXPECT_EQ(w.m_UpdateLimit, 1);
+    const struct
+    {
+        const char* what;
+        float value, expected;
+    } floats[] = {{"indirect output scale", w.m_IndirectOutputScale, 1.0f},
+                  {"bounce scale", w.m_BounceScale, 0.9f},
+                  {"first kit value", w.m_Reserved0, 0.75f},
+                  {"temporal coherence threshold", w.m_TemporalCoherenceThreshold, 1.0f},
+                  {"second kit value", w.m_Reserved1, 0.0625f},
+                  {"third kit value", w.m_Reserved2, 1.0f}};
+    for (const auto& f : floats)
+        EXPECT_EQ(f.value, f.expected) << f.what;
+    EXPECT_EQ(std::vector<uint8_t>(w.m_Flags, w.m_Flags + 6), (std::vector<uint8_t>{0, 0, 1, 1, 1, 0}));
+    EXPECT_EQ(kOutputFormatRgbm8, 6);
+    const UpdateManagerProperties m;
+    EXPECT_EQ(m.m_IrradianceOutputFormat, 6);
+    EXPECT_EQ(m.m_CubemapOutputFormat, 6);
+    EXPECT_EQ(m.m_OutputFormatByteOrder, 1);
+    EXPECT_EQ(m.m_SolveType, 1);
+    EXPECT_EQ(m.m_ProbeCoefficients, 4);
+    EXPECT_EQ(m.m_WorkerThreadAffinity, -1);
+}
+
 TEST(EnlightenSolver, TheDefaultWorkerPropertiesAreTheKitsDocumentedOnes)
 {
     Solve implicit(nullptr, false);
@@ -439,6 +612,217 @@ TEST(EnlightenSolver, ThreadedAndSingleThreadedSolvesWriteTheSameBytes)
     EXPECT_EQ(group->m_Created.load(), 1);
     threaded.manager->StopWorker();
     EXPECT_EQ(group->m_Destroyed.load(), 1);
+}
+
+namespace
+{
+// A system built by hand: point 0 at the origin sees a red point at +x over
+// form factor 0.75 and a cyan one at -x over 0.125 (their albedo texels);
+// all face up under white light straight from above, and light bounces
+// unscaled. Output texel (0, 0) shows point 0; the other texels show none.
+// A probe sees the red point and a point of a system the manager does not
+// hold (the last of five others it depends on).
+struct HandBuiltSystem
+{
+    static constexpr Geo::GeoGuid kId{5, 55};
+    RadSystemCore* core = CreateRadSystemCore(kId, 4, 4, 3, 1, 2);
+    InputWorkspace* workspace = CreateInputWorkspace(kId, 3);
+    RadProbeSetCore* probeCore = CreateRadProbeSetCore(kProbesId, 1, 6, 2);
+    std::vector<float> probeOutput = std::vector<float>(12, -1.0f);
+    IUpdateManager* manager = nullptr;
+    BaseSystem* system = nullptr;
+    std::vector<uint8_t> albedo = {255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 255, 255, 0, 0, 0, 255};
+
+    HandBuiltSystem()
+    {
+        EXPECT_TRUE(core && workspace);
+        core->m_Flags = kRadSystemHasDirectionalOutput;
+        RadSystemTransfer& t = *core->m_Transfer;
+        const int32_t starts[4] = {0, 2, 2, 2};
+        std::copy(starts, starts + 4, t.m_TransferStart);
+        t.m_Transfers[0] = {0, 1, 0.75f};
+        t.m_Transfers[1] = {0, 2, 0.125f};
+        t.m_Output[0].m_Points[0] = 0;
+        t.m_Output[0].m_Weights[0] = 1.0f;
+        const float x[3] = {0, 1, -1};
+        const int32_t texelX[3] = {0, 1, 0}, texelY[3] = {0, 0, 1};
+        for (int i = 0; i < 3; ++i)
+            workspace->m_Points[i] = {{x[i], 0, 0}, {0, 1, 0}, 1.0f, texelX[i], texelY[i]};
+        EXPECT_TRUE(probeCore);
+        RadProbeSetTransfer& probe = *probeCore->m_Transfer;
+        probe.m_Dependencies[0] = kId;
+        for (int32_t d = 1; d < 6; ++d)
+            probe.m_Dependencies[d] = Geo::GeoGuid{9, uint64_t(d)};
+        probe.m_TransferStart[0] = 0;
+        probe.m_TransferStart[1] = 2;
+        probe.m_Transfers[0] = {0, 1, {0.5f, 0.25f, -0.125f, 0.0625f}};
+        probe.m_Transfers[1] = {5, 0, {1.0f, 1.0f, 1.0f, 1.0f}};
+        probe.m_EnvironmentVisibility[0] = 0.0f;
+        manager = CpuUpdateManager::Create(UpdateManagerProperties());
+        system = manager->AllocateSystem(core, workspace, nullptr, 1);
+        EXPECT_TRUE(system && manager->EnqueueAddSystem(system));
+        BaseProbeSet* probes = manager->AllocateProbeSet(probeCore, nullptr, 0, 4, probeOutput.data());
+        EXPECT_TRUE(probes && manager->EnqueueAddProbeSet(probes));
+        UpdateManagerWorkerProperties properties;
+        properties.m_BounceScale = 1.0f;
+        manager->SetWorkerProperties(properties);
+        manager->EnqueueSetSystemParameter(kId, &BaseSystem::SetAlbedoData,
+                                           SystemAlbedoData{0, albedo.data(), nullptr, 97.0f});
+        InputLight light = DirectionalLight(1, 1, 1);
+        light.m_Direction = {0.0f, -1.0f, 0.0f, 0.0f};
+        manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, light, 1, 0, 0, 1);
+        manager->Update();
+        manager->FlushCommands();
+    }
+    ~HandBuiltSystem()
+    {
+        manager->Release();
+        DeleteInputWorkspace(workspace);
+        DeleteRadSystemCore(core);
+        DeleteRadProbeSetCore(probeCore);
+    }
+    std::array<uint8_t, 4> Texel(int32_t output, int32_t x, int32_t y) const
+    {
+        auto* cpu = static_cast<CpuSystem*>(system);
+        const uint8_t* p = static_cast<const uint8_t*>(cpu->GetOutputPointer(output)) +
+                           y * cpu->GetOutputRowBytes(output) + x * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+} // namespace
+
+// A point's bounce is the light leaving each point it sees times their form
+// factor, in each channel; its output texel shows that, and its directional
+// texel the direction the bounce comes from (x, y, z mapped to 0-255) and
+// how directional it is (|sum of directions by weight| / sum of weights),
+// each rounded to the nearest byte. A texel that shows no point is black
+// and points nowhere.
+TEST(EnlightenSolver, AnOutputTexelShowsItsBounceOverTheFormFactorsAndWhereItComesFrom)
+{
+    HandBuiltSystem s;
+    const CpuSystemState& state = *s.system->GetSolverState();
+    const float bounce[3] = {0.75f, 0.125f, 0.125f};
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_FLOAT_EQ(state.m_Bounce[size_t(c)], bounce[c]) << "channel " << c;
+        EXPECT_FLOAT_EQ(state.m_InputLighting[size_t(c)], 1.0f + bounce[c]) << "channel " << c;
+    }
+    uint32_t packed;
+    const std::array<uint8_t, 4> shown = s.Texel(0, 0, 0);
+    std::memcpy(&packed, shown.data(), 4);
+    float rgb[3];
+    DecodeRgbm(packed, kRgbmOutputRange, rgb);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(rgb[c], bounce[c], 0.01f) << "channel " << c;
+    // Weights (the light arriving in all channels) 0.75 from +x and 0.25
+    // from -x: direction +x, directionality 0.5 / 1 = 127.5 / 255, which
+    // rounds to 128.
+    EXPECT_EQ(s.Texel(1, 0, 0), (std::array<uint8_t, 4>{255, 128, 128, 128}));
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            if (x || y)
+            {
+                EXPECT_EQ(s.Texel(0, x, y), (std::array<uint8_t, 4>{0, 0, 0, 0})) << x << "," << y;
+                EXPECT_EQ(s.Texel(1, x, y), (std::array<uint8_t, 4>{128, 128, 128, 0})) << x << "," << y;
+            }
+}
+
+// A probe gathers each channel from that channel of the light leaving the
+// points it sees, by its transfer's terms; a point of a system the manager
+// does not hold adds nothing. From a red point, green and blue stay 0.
+TEST(EnlightenSolver, AProbeGathersEachChannelOnlyFromThatChannelOfWhatItSees)
+{
+    HandBuiltSystem s;
+    EXPECT_EQ(s.probeOutput, (std::vector<float>{0.5f, 0.25f, -0.125f, 0.0625f, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// A probe set writes 12 floats (48 bytes) per probe into the host's output
+// and nothing past them.
+TEST(EnlightenSolver, AProbeSetWritesTwelveFloatsPerProbeAndNothingPast)
+{
+    Scene scene;
+    IUpdateManager* manager = CpuUpdateManager::Create(UpdateManagerProperties());
+    const PrecomputedSystem& f = scene.systems[0];
+    BaseSystem* floor = manager->AllocateSystem(f.m_Core, f.m_InputWorkspace, f.m_Visibility, 1);
+    ASSERT_TRUE(floor && manager->EnqueueAddSystem(floor));
+    std::vector<uint8_t> albedo = SolidAlbedo(f.m_Core, 255, 255, 255);
+    manager->EnqueueSetSystemParameter(kFloorId, &BaseSystem::SetAlbedoData,
+                                       SystemAlbedoData{0, albedo.data(), nullptr, 97.0f});
+    const size_t used = size_t(scene.probeSets[0]->m_NumProbes) * 12;
+    std::vector<float> output(used + 8, -7.0f);
+    BaseProbeSet* probes = manager->AllocateProbeSet(scene.probeSets[0], nullptr, 0, 4, output.data());
+    ASSERT_TRUE(probes && manager->EnqueueAddProbeSet(probes));
+    manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+    manager->Update();
+    manager->Update();
+    manager->FlushCommands();
+    EXPECT_EQ(std::count(output.begin(), output.begin() + std::ptrdiff_t(used), -7.0f), 0) << "every float written";
+    EXPECT_EQ(std::vector<float>(output.begin() + std::ptrdiff_t(used), output.end()), std::vector<float>(8, -7.0f));
+    manager->Release();
+}
+
+// The kit's task step runs one item and answers whether more remain: the
+// step that runs the last item answers no, and a later one runs nothing.
+TEST(EnlightenSolver, ATaskStepRunsOneItemAndAnswersWhetherMoreRemain)
+{
+    std::vector<int> ran(3, 0);
+    auto run = [](void* context, int32_t item) { ++(*static_cast<std::vector<int>*>(context))[size_t(item)]; };
+    TaskProcessor three(run, &ran, 3);
+    EXPECT_TRUE(ExecuteTaskStep(&three, 0));
+    EXPECT_TRUE(ExecuteTaskStep(&three, 1));
+    EXPECT_FALSE(ExecuteTaskStep(&three, 0)) << "the last item";
+    EXPECT_FALSE(ExecuteTaskStep(&three, 1)) << "past the last item";
+    EXPECT_EQ(ran, (std::vector<int>{1, 1, 1}));
+    TaskProcessor none(run, &ran, 0);
+    EXPECT_FALSE(ExecuteTaskStep(&none, 0));
+    EXPECT_FALSE(ExecuteTaskStep(nullptr, 0));
+    EXPECT_EQ(ran, (std::vector<int>{1, 1, 1}));
+}
+
+namespace
+{
+// Threads that stop at once, as when the host's limiter stops them before
+// they took any work.
+class StoppedThreadGroup final : public IThreadGroup
+{
+public:
+    void Release() override { delete this; }
+    void CreateThreads() override {}
+    void DestroyThreads() override {}
+    int32_t GetNumThreads() const override { return 2; }
+    void RunTasks(ThreadGroupTask*, const char*) override {}
+
+private:
+    ~StoppedThreadGroup() override = default;
+};
+} // namespace
+
+// The thread group is woken only for work: a step with nothing to solve
+// runs no batch on it. Work its threads leave undone (stopped early) the
+// kit finishes itself, so the step's outputs are all there.
+TEST(EnlightenSolver, ThreadsAreWokenOnlyForWorkAndWhatTheyLeaveIsStillSolved)
+{
+    auto* group = new TestThreadGroup(2);
+    UpdateManagerProperties properties;
+    properties.m_ThreadGroup = group;
+    IUpdateManager* empty = CpuUpdateManager::Create(properties);
+    empty->Update();
+    empty->Update();
+    empty->FlushCommands();
+    EXPECT_EQ(group->m_Batches.load(), 0);
+    empty->Release();
+
+    Solve alone(nullptr, false);
+    Solve stopped(new StoppedThreadGroup(), false);
+    for (Solve* solve : {&alone, &stopped})
+    {
+        solve->manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+        solve->Steps(2);
+    }
+    EXPECT_EQ(stopped.Output(stopped.floor), alone.Output(alone.floor));
+    EXPECT_EQ(stopped.Output(stopped.wall), alone.Output(alone.wall));
+    EXPECT_EQ(stopped.probeOutput, alone.probeOutput);
+    EXPECT_NE(alone.probeOutput[0], -1.0f) << "the probes were solved";
 }
 
 namespace
@@ -527,6 +911,124 @@ TEST(EnlightenSolver, OutputsAreFlaggedOnlyWhenTheyChange)
     manager->EnqueueUpdateEnvironment(UpdateEnvironmentInfo{kEnvironmentId, 4, cube.data()});
     manager->Update();
     EXPECT_EQ(system->commits, lastCommits + 1);
+    manager->Release();
+}
+
+namespace
+{
+// Outputs in the host's own images, each row kPad bytes wider than its
+// texels, the padding holding a marker.
+struct PitchedSystem final : CpuSystem
+{
+    static constexpr int32_t kPad = 12;
+    std::vector<uint8_t> images[2];
+    void* AllocateOutput(IGpuTextureAllocator*, int32_t index, int32_t) override
+    {
+        if (index < 0 || index > 1)
+            return nullptr;
+        const RadSystemCore* core = GetRadSystemCore();
+        images[index].assign(size_t(core->m_OutputWidth * 4 + kPad) * size_t(core->m_OutputHeight), 0xEE);
+        return images[index].data();
+    }
+    void* GetOutputPointer(int32_t index) const override
+    {
+        return index >= 0 && index < 2 && !images[index].empty() ? const_cast<uint8_t*>(images[index].data()) : nullptr;
+    }
+    int32_t GetOutputRowBytes(int32_t index) const override
+    {
+        return GetOutputPointer(index) ? GetRadSystemCore()->m_OutputWidth * 4 + kPad : 0;
+    }
+};
+struct PitchedManager final : CpuUpdateManager
+{
+    explicit PitchedManager(const UpdateManagerProperties& p) : CpuUpdateManager(p) {}
+    CpuSystem* CreateSystem() override
+    {
+        void* block = GEO_ALIGNED_MALLOC(sizeof(PitchedSystem), alignof(PitchedSystem), "test system");
+        return new (block) PitchedSystem();
+    }
+};
+} // namespace
+
+// A system allocated without outputs is solved but has nothing written and
+// no output flagged, the directional one included.
+TEST(EnlightenSolver, ASystemWithoutOutputsHasNoneFlagged)
+{
+    Scene scene;
+    IUpdateManager* manager = CpuUpdateManager::Create(UpdateManagerProperties());
+    const PrecomputedSystem& w = scene.systems[1];
+    ASSERT_TRUE(w.m_Core->m_Flags & kRadSystemHasDirectionalOutput);
+    BaseSystem* wall = manager->AllocateSystem(w.m_Core, w.m_InputWorkspace, w.m_Visibility, 0);
+    ASSERT_TRUE(wall && manager->EnqueueAddSystem(wall));
+    std::vector<uint8_t> albedo = SolidAlbedo(w.m_Core, 255, 255, 255);
+    manager->EnqueueSetSystemParameter(kWallId, &BaseSystem::SetAlbedoData,
+                                       SystemAlbedoData{0, albedo.data(), nullptr, 97.0f});
+    manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+    manager->Update();
+    manager->Update();
+    manager->FlushCommands();
+    auto* cpu = static_cast<CpuSystem*>(wall);
+    EXPECT_GT(wall->GetSolverState()->m_Exitance[0], 0.0f) << "solved";
+    for (int32_t output : {0, 1})
+    {
+        EXPECT_EQ(cpu->GetOutputPointer(output), nullptr) << output;
+        EXPECT_FALSE(cpu->IsOutputUpdated(output)) << output;
+    }
+    manager->Release();
+}
+
+// A host may keep a system's outputs in its own images (an atlas): the kit
+// writes each row at the host's row pitch, the same texels as into its own
+// outputs, and nothing between the rows.
+TEST(EnlightenSolver, AHostsOutputImagesAreWrittenRowByRowAtTheirPitch)
+{
+    Solve plain(nullptr, false);
+    plain.manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+    plain.Steps(3);
+
+    Scene scene;
+    void* block = GEO_ALIGNED_MALLOC(sizeof(PitchedManager), alignof(PitchedManager), "test manager");
+    IUpdateManager* manager = new (block) PitchedManager(UpdateManagerProperties());
+    std::vector<PitchedSystem*> systems;
+    std::vector<std::vector<uint8_t>> albedo = {SolidAlbedo(scene.systems[0].m_Core, 255, 255, 255),
+                                                SolidAlbedo(scene.systems[1].m_Core, 230, 40, 30)};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const PrecomputedSystem& s = scene.systems[i];
+        BaseSystem* system = manager->AllocateSystem(s.m_Core, s.m_InputWorkspace, s.m_Visibility, 1);
+        ASSERT_TRUE(system && manager->EnqueueAddSystem(system));
+        systems.push_back(static_cast<PitchedSystem*>(system));
+        manager->EnqueueSetSystemParameter(s.m_Core->m_SystemId, &BaseSystem::SetAlbedoData,
+                                           SystemAlbedoData{0, albedo[i].data(), nullptr, 97.0f});
+    }
+    manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+    for (int i = 0; i < 3; ++i)
+        manager->Update();
+    manager->FlushCommands();
+    const BaseSystem* expected[2] = {plain.floor, plain.wall};
+    for (size_t i = 0; i < 2; ++i)
+        for (int32_t output : {0, 1})
+        {
+            const auto* own = static_cast<const CpuSystem*>(expected[i]);
+            const auto* theirs = static_cast<const uint8_t*>(own->GetOutputPointer(output));
+            if (!theirs)
+            {
+                EXPECT_TRUE(systems[i]->images[output].empty()) << "system " << i << " output " << output;
+                continue;
+            }
+            const RadSystemCore* core = expected[i]->GetRadSystemCore();
+            const size_t row = size_t(core->m_OutputWidth) * 4, pitch = row + PitchedSystem::kPad;
+            const std::vector<uint8_t>& image = systems[i]->images[output];
+            ASSERT_EQ(image.size(), pitch * size_t(core->m_OutputHeight));
+            for (int32_t y = 0; y < core->m_OutputHeight; ++y)
+            {
+                const uint8_t* at = image.data() + size_t(y) * pitch;
+                EXPECT_TRUE(std::equal(at, at + row, theirs + size_t(y) * row))
+                    << "system " << i << " output " << output << " row " << y;
+                EXPECT_EQ(std::count(at + row, at + pitch, 0xEE), PitchedSystem::kPad)
+                    << "system " << i << " output " << output << " row " << y;
+            }
+        }
     manager->Release();
 }
 
@@ -632,6 +1134,8 @@ TEST(EnlightenUpdateManager, RefusesDataThatDoNotFitAndFreesEverythingItOwns)
         std::vector<float> out(24);
         EXPECT_EQ(manager->AllocateProbeSet(scene.probeSets[0], nullptr, 0, 9, out.data()), nullptr);
         EXPECT_EQ(manager->AllocateProbeSet(scene.probeSets[0], nullptr, 0, 4, nullptr), nullptr);
+        EXPECT_FALSE(manager->EnqueueAddSystem(nullptr));
+        EXPECT_FALSE(manager->EnqueueAddProbeSet(nullptr));
         BaseSystem* system = manager->AllocateSystem(w.m_Core, w.m_InputWorkspace, w.m_Visibility, 1);
         ASSERT_TRUE(manager->EnqueueAddSystem(system));
         EXPECT_FALSE(manager->EnqueueAddSystem(system));
@@ -643,6 +1147,15 @@ TEST(EnlightenUpdateManager, RefusesDataThatDoNotFitAndFreesEverythingItOwns)
         ASSERT_TRUE(manager->EnqueueAddProbeSet(probes));
         EXPECT_FALSE(manager->EnqueueAddProbeSet(probes));
         manager->Update();
+        // Another object under a GUID the manager holds takes its place; the
+        // one it held is released.
+        BaseSystem* twin = manager->AllocateSystem(w.m_Core, w.m_InputWorkspace, w.m_Visibility, 1);
+        ASSERT_TRUE(manager->EnqueueAddSystem(twin));
+        BaseProbeSet* twinProbes = manager->AllocateProbeSet(scene.probeSets[0], nullptr, 0, 4, probeOut.data());
+        ASSERT_TRUE(manager->EnqueueAddProbeSet(twinProbes));
+        manager->FlushCommands();
+        EXPECT_EQ(manager->FindSystem(kWallId), twin);
+        EXPECT_EQ(manager->FindProbeSet(kProbesId), twinProbes);
         manager->EnqueueRemoveSystem(RemoveInfo{kWallId, 0});
         BaseSystem* again = manager->AllocateSystem(w.m_Core, w.m_InputWorkspace, w.m_Visibility, 1);
         ASSERT_TRUE(manager->EnqueueAddSystem(again));
@@ -736,6 +1249,20 @@ TEST(EnlightenAllocator, CountsTheBlocksItHandsOutAndTakesBack)
     allocator.Free(a, __FILE__, __LINE__, "a");
     allocator.Free(b, __FILE__, __LINE__, "b");
     EXPECT_EQ(allocator.GetLiveBlockCount(), 0);
+    // Every block has at least the alignment asked for, wider ones too.
+    for (size_t alignment : {size_t(8), size_t(16), size_t(64), size_t(256), size_t(4096)})
+    {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 8; ++i)
+        {
+            blocks.push_back(allocator.Allocate(40, alignment, __FILE__, __LINE__, "aligned"));
+            ASSERT_NE(blocks.back(), nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks.back()) % alignment, 0u) << alignment;
+        }
+        for (void* block : blocks)
+            allocator.Free(block, __FILE__, __LINE__, "aligned");
+    }
+    EXPECT_EQ(allocator.GetLiveBlockCount(), 0);
 }
 
 // ---- Blocks -------------------------------------------------------------
@@ -828,6 +1355,26 @@ TEST(EnlightenBlocks, AStreamThatReportsAFailureGivesNoBlockWhateverItDelivered)
     }
 }
 
+// Reads short at its end without reporting a failure, as a file may: the
+// readers count what each read delivered.
+class QuietlyShortStream final : public Geo::IGeoStream
+{
+public:
+    QuietlyShortStream(const uint8_t* bytes, size_t size) : m_Inner(bytes, size) {}
+    size_t Write(const void*, size_t, size_t) override { return 0; }
+    size_t Read(void* buffer, size_t elementSize, size_t count) override
+    {
+        return m_Inner.Read(buffer, elementSize, count);
+    }
+    uint64_t Tell() override { return m_Inner.Tell(); }
+    bool Seek(uint64_t position) override { return m_Inner.Seek(position); }
+    bool IsEof() override { return m_Inner.IsEof(); }
+    bool IsOk() override { return true; }
+
+private:
+    Geo::MemoryStream m_Inner;
+};
+
 TEST(EnlightenBlocks, ReadWhatWasWrittenAndRefuseEveryShortenedCopy)
 {
     Scene scene;
@@ -840,6 +1387,8 @@ TEST(EnlightenBlocks, ReadWhatWasWrittenAndRefuseEveryShortenedCopy)
         {
             Geo::MemoryStream shortened(e.bytes.data(), cut);
             EXPECT_FALSE(e.read(shortened)) << "cut at " << cut;
+            QuietlyShortStream quiet(e.bytes.data(), cut);
+            EXPECT_FALSE(e.read(quiet)) << "cut at " << cut << ", the stream still ok";
         }
     }
     // A core read back writes the same bytes again.
@@ -863,6 +1412,50 @@ TEST(EnlightenBlocks, ReadWhatWasWrittenAndRefuseEveryShortenedCopy)
     ASSERT_TRUE(WriteRadProbeSetCore(*probes, probesSecond));
     EXPECT_EQ(Bytes(probesFirst), Bytes(probesSecond));
     DeleteRadProbeSetCore(probes);
+}
+
+namespace
+{
+// Counts the requests whose alignment is not a power of two of at least 8,
+// which the C library's aligned allocation does not promise to serve.
+class AlignmentCheckingAllocator final : public Geo::IGeoMemoryAllocator
+{
+public:
+    void* Allocate(size_t size, size_t alignment, const char* file, int line, const char* description) override
+    {
+        if (alignment < 8 || (alignment & (alignment - 1)) != 0)
+            ++bad;
+        return m_Inner.Allocate(size, alignment, file, line, description);
+    }
+    void Free(void* pointer, const char* file, int line, const char* description) override
+    {
+        m_Inner.Free(pointer, file, line, description);
+    }
+    int bad = 0;
+
+private:
+    Geo::AnsiAllocator m_Inner;
+};
+} // namespace
+
+// Every block the kit asks its allocator for, through a precompute, a
+// solve and a read, has a power-of-two alignment of at least 8.
+TEST(EnlightenAllocator, TheKitAsksOnlyForPowerOfTwoAlignments)
+{
+    AlignmentCheckingAllocator allocator;
+    Geo::SetMemoryAllocator(&allocator);
+    {
+        Solve solve(new TestThreadGroup(2), true);
+        solve.manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+        solve.Steps(2);
+        for (const Encoded& e : EncodeAll(solve.scene))
+        {
+            Geo::MemoryStream in(e.bytes.data(), e.bytes.size());
+            EXPECT_TRUE(e.read(in)) << e.name;
+        }
+    }
+    Geo::SetMemoryAllocator(nullptr);
+    EXPECT_EQ(allocator.bad, 0);
 }
 
 // A stream that takes its first `room` bytes and then refuses every write,
@@ -1066,6 +1659,54 @@ TEST(EnlightenBlocks, FlippedBytesNeverGiveABlockThatBreaksTheSolver)
     manager->Release();
 }
 
+namespace
+{
+// Remembers the size of the last block of one description.
+class SizeRecordingAllocator final : public Geo::IGeoMemoryAllocator
+{
+public:
+    explicit SizeRecordingAllocator(const char* watched) : m_Watched(watched) {}
+    void* Allocate(size_t size, size_t alignment, const char* file, int line, const char* description) override
+    {
+        if (description != nullptr && std::strcmp(description, m_Watched) == 0)
+            size_ = size;
+        return m_Inner.Allocate(size, alignment, file, line, description);
+    }
+    void Free(void* pointer, const char* file, int line, const char* description) override
+    {
+        m_Inner.Free(pointer, file, line, description);
+    }
+    size_t size_ = 0;
+
+private:
+    Geo::AnsiAllocator m_Inner;
+    const char* m_Watched;
+};
+} // namespace
+
+// The copy of a system's input lighting holds 4 floats per input point,
+// the last 1: the buffer the debug queries read.
+TEST(EnlightenQueries, TheInputLightingCopyHoldsFourFloatsPerPoint)
+{
+    SizeRecordingAllocator allocator("inputBuffer");
+    Geo::SetMemoryAllocator(&allocator);
+    {
+        Solve solve(nullptr, false);
+        solve.manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+        solve.Steps(1);
+        void* copy = nullptr;
+        CopyInputLightingBuffer(*solve.manager, CopyInputLightingBufferInfo{kWallId, &copy});
+        ASSERT_NE(copy, nullptr);
+        const int32_t n = solve.wall->GetInputWorkspace()->m_NumPoints;
+        EXPECT_EQ(allocator.size_, size_t(n) * 16);
+        const float* values = static_cast<const float*>(copy);
+        for (int32_t i = 0; i < n; ++i)
+            EXPECT_EQ(values[size_t(i) * 4 + 3], 1.0f) << "point " << i;
+        GEO_ALIGNED_FREE(copy, "inputBuffer");
+    }
+    Geo::SetMemoryAllocator(nullptr);
+}
+
 TEST(EnlightenQueries, AlbedoSizesMaterialsAndDebugPoints)
 {
     Scene scene;
@@ -1189,6 +1830,65 @@ InputLight LightAboveFirstFloorPoint(int32_t type)
 }
 } // namespace
 
+// A directional light needs a direction and lights only what faces it; a
+// point light reaches only the points nearer than its range and lights none
+// from where it sits. A light without a direction or range, or from behind,
+// adds nothing (it never takes light away), and none adds a non-number.
+TEST(EnlightenSolver, ALightAddsNothingWithoutADirectionOrRangeOrFromBehind)
+{
+    const float dark = LitAtFirstFloorPoint(DirectionalLight(0, 0, 0));
+    ASSERT_EQ(dark, 0.0f);
+    InputWorkspaceDebugPoint first;
+    {
+        Scene scene;
+        ASSERT_TRUE(GetInputWorkspaceDebugPoint(scene.systems[0].m_InputWorkspace, &first, 0));
+    }
+    const struct
+    {
+        const char* what;
+        std::function<void(InputLight&)> make;
+        bool lightsNothing;
+    } cases[] = {
+        {"directional without a direction", [](InputLight& l) { l = DirectionalLight(1, 1, 1); l.m_Direction = {0, 0, 0, 0}; }, true},
+        {"directional from below the floor", [](InputLight& l) { l = DirectionalLight(1, 1, 1); l.m_Direction = {0, 1, 0, 0}; }, true},
+        {"point whose falloff table is below 0",
+         [](InputLight& l) {
+             static const float negative[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+             l.m_FalloffTable = negative;
+         },
+         true},
+        // (In reach of the floor alone: the wall, beyond the floor's plane,
+        // would take its light.)
+        {"point below the floor",
+         [&first](InputLight& l) {
+             l.m_Position = {first.m_Position.x, -1.0f, first.m_Position.z, 1.0f};
+             l.m_Range = 1.5f;
+         },
+         true},
+        {"point of range 0", [](InputLight& l) { l.m_Range = 0.0f; }, true},
+        {"point of a range that is no number", [](InputLight& l) { l.m_Range = std::numeric_limits<float>::quiet_NaN(); }, true},
+        {"point at exactly its range", [](InputLight& l) { l.m_Range = 2.0f; }, true},
+        {"point on the point itself",
+         [&first](InputLight& l) { l.m_Position = {first.m_Position.x, first.m_Position.y, first.m_Position.z, 1.0f}; },
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        InputLight light = LightAboveFirstFloorPoint(kInputLightPoint);
+        c.make(light);
+        const float lit = LitAtFirstFloorPoint(light);
+        EXPECT_TRUE(std::isfinite(lit)) << c.what;
+        if (c.lightsNothing)
+        {
+            EXPECT_EQ(lit, 0.0f) << c.what;
+        }
+    }
+    // Just inside the range the point is lit.
+    InputLight near = LightAboveFirstFloorPoint(kInputLightPoint);
+    near.m_Range = 2.01f;
+    EXPECT_GT(LitAtFirstFloorPoint(near), 0.0f);
+}
+
 TEST(EnlightenSolver, ASpotLightsOnlyWhatLiesInsideItsCone)
 {
     // Aimed down at the point or straight up, away from it.
@@ -1208,6 +1908,22 @@ TEST(EnlightenSolver, ASpotLightsOnlyWhatLiesInsideItsCone)
     EXPECT_NEAR(LitAtFirstFloorPoint(spot), point, 0.03f * point);
     spot.m_Direction = {0.0f, -0.5f, 0.8660254f, 0.0f};
     EXPECT_LT(LitAtFirstFloorPoint(spot), 0.01f * point) << "60 degrees off its axis";
+
+    // Between the cones the light fades smoothly in the cosine of the angle
+    // off the axis: midway, half the light.
+    spot = LightAboveFirstFloorPoint(kInputLightSpot);
+    spot.m_ConeAngle = 1.0f;
+    spot.m_InnerConeAngle = 0.5f;
+    const float midway = std::acos(0.5f * (std::cos(0.5f) + std::cos(0.25f)));
+    spot.m_Direction = {0.0f, -std::cos(midway), std::sin(midway), 0.0f};
+    EXPECT_NEAR(LitAtFirstFloorPoint(spot), 0.5f * point, 0.03f * point) << "midway between the cones";
+
+    // A point on the axis is fully lit whatever the cones, even an inner one
+    // wider than the outer.
+    spot = LightAboveFirstFloorPoint(kInputLightSpot);
+    spot.m_ConeAngle = 1.0f;
+    spot.m_InnerConeAngle = 1.2f;
+    EXPECT_NEAR(LitAtFirstFloorPoint(spot), point, 0.03f * point) << "an inner cone wider than the outer";
 }
 
 // A point light's falloff: 1 / (1 + 25 t^2) of t = distance / range without
@@ -1263,6 +1979,47 @@ TEST(EnlightenPrecompute, EachTexelsChartIsOnePlusItsTrianglesMaterial)
         ReleasePrecomputedSystem(s);
     for (RadProbeSetCore* c : probeSets)
         DeleteRadProbeSetCore(c);
+}
+
+// A material update reaches the texels whose material GUID equals the one
+// given under both masks: bits outside a mask do not count, bits inside
+// either one do.
+TEST(EnlightenQueries, AMaterialMatchesItsTexelsUnderBothMasks)
+{
+    Scene scene;
+    const PrecomputedSystem& f = scene.systems[0];
+    ASSERT_EQ(f.m_AlbedoWorkspace->m_NumMaterials, 1);
+    const Geo::GeoGuid material = f.m_AlbedoWorkspace->m_Materials[0];
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(GetTextureAlbedoSize(f.m_Core, w, h));
+    std::vector<uint8_t> workspace(size_t(CalcMaterialGuidsLookupWorkspaceSize(f.m_AlbedoWorkspace)));
+    const uint64_t all = ~0ull;
+    const struct
+    {
+        const char* what;
+        Geo::GeoGuid guid, maskA, maskB;
+        bool matches;
+    } cases[] = {
+        {"the same GUID", material, {all, all}, {all, all}, true},
+        {"the second word differs, outside both masks", {material.A, material.B + 1}, {all, 0}, {all, 0}, true},
+        {"the second word differs, inside the second mask", {material.A, material.B + 1}, {all, 0}, {all, all}, false},
+        {"the second word differs, inside the first mask", {material.A, material.B + 1}, {all, all}, {all, 0}, false},
+        {"the first word differs, outside both masks", {material.A + 1, material.B}, {0, all}, {0, all}, true},
+        {"the first word differs, inside the second mask", {material.A + 1, material.B}, {0, all}, {all, all}, false},
+        {"a bit outside the masks", {material.A ^ 2, material.B ^ 4}, {~2ull, ~4ull}, {~2ull, all ^ 4}, true},
+        {"no bits in either mask", {7, 7}, {0, 0}, {0, 0}, true},
+    };
+    const Geo::v128 zero, colour{1.0f, 1.0f, 1.0f, 1.0f}, range{97, 97, 97, 97};
+    for (const auto& c : cases)
+    {
+        std::vector<uint8_t> emissive(size_t(w) * size_t(h) * 4, 0);
+        EXPECT_TRUE(UpdateMaterialInAlbedoTextures(f.m_AlbedoWorkspace, nullptr, emissive.data(), w, h, c.guid,
+                                                   c.maskA, c.maskB, zero, zero, colour, zero, range,
+                                                   workspace.data()))
+            << c.what;
+        EXPECT_EQ(std::count(emissive.begin(), emissive.end(), 0) == std::ptrdiff_t(emissive.size()), !c.matches)
+            << c.what;
+    }
 }
 
 TEST(EnlightenQueries, AMaterialsAlbedoTakesEachChannelClampedToTheRangeAndItsOpacity)
@@ -1337,6 +2094,25 @@ TEST(EnlightenBlocks, CoresAreMadeUpToEachCountsLimitAndNotPastIt)
             EXPECT_EQ(core->m_Transfer->m_NumDependencies, c.dependencies) << c.what;
             EXPECT_EQ(core->m_Transfer->m_NumTransfers, c.transfers) << c.what;
         }
+        DeleteRadSystemCore(core);
+    }
+    // A core just made shows nothing in any output texel (every sample
+    // unused, of weight 0) and is read back as it was written.
+    {
+        RadSystemCore* core = CreateRadSystemCore(id, 4, 4, 4, 1, 0);
+        ASSERT_NE(core, nullptr);
+        for (int32_t i = 0; i < 16; ++i)
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_EQ(core->m_Transfer->m_Output[i].m_Points[k], -1) << "texel " << i;
+                EXPECT_EQ(core->m_Transfer->m_Output[i].m_Weights[k], 0.0f) << "texel " << i;
+            }
+        Geo::MemoryStream stream;
+        ASSERT_TRUE(WriteRadSystemCore(*core, stream));
+        ASSERT_TRUE(stream.Seek(0));
+        RadSystemCore* again = ReadRadSystemCore(stream, 0);
+        EXPECT_NE(again, nullptr);
+        DeleteRadSystemCore(again);
         DeleteRadSystemCore(core);
     }
     const struct
@@ -1605,6 +2381,32 @@ TEST(EnlightenGeo, AMemoryStreamGrowsFillsGapsAndFailsShortReads)
     uint8_t more;
     EXPECT_EQ(owned.Read(&more, 1, 1), 0u);
     EXPECT_FALSE(owned.IsOk());
+
+    // Overwriting inside keeps what follows it; writing nothing changes
+    // nothing, after a seek past the end or over caller memory.
+    Geo::MemoryStream edited;
+    const uint8_t five[5] = {1, 2, 3, 4, 5}, two[2] = {8, 9};
+    EXPECT_EQ(edited.Write(five, 1, 5), 5u);
+    EXPECT_TRUE(edited.Seek(1));
+    EXPECT_EQ(edited.Write(two, 1, 2), 2u);
+    ASSERT_EQ(edited.GetSize(), 5u);
+    EXPECT_EQ(std::vector<uint8_t>(edited.GetData(), edited.GetData() + 5), (std::vector<uint8_t>{1, 8, 9, 4, 5}));
+    EXPECT_TRUE(edited.Seek(40));
+    EXPECT_EQ(edited.Write(two, 1, 0), 0u);
+    EXPECT_EQ(edited.GetSize(), 5u);
+    EXPECT_TRUE(edited.IsOk());
+    Geo::MemoryStream caller(fixed, sizeof(fixed));
+    EXPECT_EQ(caller.Write(fixed, 1, 0), 0u);
+    EXPECT_TRUE(caller.IsOk()) << "an empty write is no write";
+    // A gap far past the end reads as zeros even where the grown memory held
+    // something else before (freed just now).
+    {
+        std::vector<uint8_t> junk(2048, 0xAB);
+    }
+    EXPECT_TRUE(edited.Seek(1500));
+    EXPECT_EQ(edited.Write(two, 1, 2), 2u);
+    ASSERT_EQ(edited.GetSize(), 1502u);
+    EXPECT_EQ(std::count(edited.GetData() + 5, edited.GetData() + 1500, 0), 1495);
 }
 
 // The update manager starts its thread group's threads once and stops them
@@ -1716,6 +2518,8 @@ TEST(EnlightenPrecompute, SystemsThatCannotBeLaidOutAreRefused)
         {"too wide", [](PrecomputeSystemInput& s) { s.m_OutputWidth = 2048; }},
         {"material past the list", [](PrecomputeSystemInput& s) { s.m_Triangles[1].m_Material = 1; }},
         {"negative material", [](PrecomputeSystemInput& s) { s.m_Triangles[0].m_Material = -1; }},
+        {"negative height", [](PrecomputeSystemInput& s) { s.m_OutputHeight = -4; }},
+        {"negative width", [](PrecomputeSystemInput& s) { s.m_OutputWidth = -4; }},
         {"position", [](PrecomputeSystemInput& s) { s.m_Triangles[0].m_Positions[2][2] = std::numeric_limits<float>::infinity(); }},
         {"uv", [](PrecomputeSystemInput& s) { s.m_Triangles[1].m_Uvs[0][1] = std::numeric_limits<float>::quiet_NaN(); }},
     };
@@ -1886,6 +2690,192 @@ TEST(EnlightenPrecompute, AnOutputTexelWithoutCoveredNeighboursTakesTheNearestWi
     }
 }
 
+// Points sit on the albedo texels that the input's triangles cover, one per
+// texel: a triangle reaching past the atlas places none beyond it, and a
+// triangle no longer in the input places none at all.
+TEST(EnlightenPrecompute, OnlyTheInputsTrianglesPlacePointsAndOnlyOnTheAtlas)
+{
+    const float p0[3] = {0, 0, 0}, p1[3] = {0, 0, 1}, p2[3] = {1, 0, 1}, p3[3] = {1, 0, 0};
+    const float uv00[2] = {0, 0}, uv01[2] = {0, 1}, uv11[2] = {1, 1}, uv10[2] = {1, 0};
+    const float uv02[2] = {0, 2}, uv12[2] = {1, 2}, uv20[2] = {2, 0}, uv21[2] = {2, 1};
+    const float uvHalf0[2] = {0.5f, 0}, uvHalf1[2] = {0.5f, 1};
+    const struct
+    {
+        const char* what;
+        std::function<void(std::vector<PrecomputeTriangle>&)> triangles;
+        int32_t points;
+    } cases[] = {
+        {"the atlas covered",
+         [&](std::vector<PrecomputeTriangle>& t) {
+             t = {Triangle(p0, p1, p2, uv00, uv01, uv11), Triangle(p0, p2, p3, uv00, uv11, uv10)};
+         },
+         16},
+        {"twice as tall as the atlas",
+         [&](std::vector<PrecomputeTriangle>& t) {
+             t = {Triangle(p0, p1, p2, uv00, uv02, uv12), Triangle(p0, p2, p3, uv00, uv12, uv10)};
+         },
+         16},
+        {"twice as wide as the atlas",
+         [&](std::vector<PrecomputeTriangle>& t) {
+             t = {Triangle(p0, p1, p2, uv00, uv01, uv21), Triangle(p0, p2, p3, uv00, uv21, uv20)};
+         },
+         16},
+        // The removed triangle's bytes stay in the vector's spare room.
+        {"the right half removed",
+         [&](std::vector<PrecomputeTriangle>& t) {
+             t = {Triangle(p0, p1, p2, uv00, uv01, uvHalf1), Triangle(p0, p2, p3, uv00, uvHalf1, uvHalf0),
+                  Triangle(p3, p1, p2, uvHalf0, uv01, uv11), Triangle(p3, p2, p3, uvHalf0, uv11, uv10)};
+             t.pop_back();
+             t.pop_back();
+         },
+         8},
+    };
+    for (const auto& c : cases)
+    {
+        // Built in place: a copy would not keep the spare room.
+        std::vector<PrecomputeSystemInput> in(1);
+        in[0].m_SystemId = kFloorId;
+        in[0].m_OutputWidth = in[0].m_OutputHeight = 8;
+        in[0].m_Materials = {Geo::GeoGuid{100, 1}};
+        c.triangles(in[0].m_Triangles);
+        std::vector<PrecomputedSystem> systems;
+        std::vector<RadProbeSetCore*> sets;
+        ASSERT_TRUE(PrecomputeScene(in, {}, systems, sets)) << c.what;
+        const InputWorkspace& points = *systems[0].m_InputWorkspace;
+        EXPECT_EQ(points.m_NumPoints, c.points) << c.what;
+        std::set<std::pair<int32_t, int32_t>> texels;
+        for (int32_t i = 0; i < points.m_NumPoints; ++i)
+        {
+            const InputPoint& p = points.m_Points[i];
+            EXPECT_TRUE(p.m_AlbedoX >= 0 && p.m_AlbedoX < 4 && p.m_AlbedoY >= 0 && p.m_AlbedoY < 4)
+                << c.what << ": point " << i << " at " << p.m_AlbedoX << "," << p.m_AlbedoY;
+            texels.insert({p.m_AlbedoX, p.m_AlbedoY});
+        }
+        EXPECT_EQ(texels.size(), size_t(points.m_NumPoints)) << c.what << ": one point per texel";
+        for (PrecomputedSystem& s : systems)
+            ReleasePrecomputedSystem(s);
+    }
+}
+
+namespace
+{
+// A closed cube of side 2 around the origin, faces facing in, each face in
+// its own sixth of the atlas (a 3 x 2 grid), of one system.
+PrecomputeSystemInput ClosedCube()
+{
+    PrecomputeSystemInput cube;
+    cube.m_SystemId = kWallId;
+    cube.m_OutputWidth = 24;
+    cube.m_OutputHeight = 16;
+    cube.m_Materials = {Geo::GeoGuid{200, 2}};
+    int face = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        for (float side : {-1.0f, 1.0f})
+        {
+            float corner[4][3], uv[4][2];
+            const float square[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            for (int k = 0; k < 4; ++k)
+            {
+                // (u, v) along the next two axes; reversed on the + side so
+                // that the face looks inwards.
+                const float u = side > 0 ? square[k][1] : square[k][0];
+                const float v = side > 0 ? square[k][0] : square[k][1];
+                corner[k][axis] = side;
+                corner[k][(axis + 1) % 3] = 2.0f * u - 1.0f;
+                corner[k][(axis + 2) % 3] = 2.0f * v - 1.0f;
+                uv[k][0] = (float(face % 3) + square[k][0]) / 3.0f;
+                uv[k][1] = (float(face / 3) + square[k][1]) / 2.0f;
+            }
+            cube.m_Triangles.push_back(Triangle(corner[0], corner[1], corner[2], uv[0], uv[1], uv[2]));
+            cube.m_Triangles.push_back(Triangle(corner[0], corner[2], corner[3], uv[0], uv[2], uv[3]));
+            ++face;
+        }
+    return cube;
+}
+} // namespace
+
+// Inside a closed box all light that leaves a surface arrives on another:
+// the form factors from each point to the rest of the box add up to 1, and
+// a probe at the centre sees the box in every direction, none of the sky,
+// a mean over the sphere of 1 / pi of the exitance and no direction.
+TEST(EnlightenPrecompute, InsideAClosedBoxTheFormFactorsOfEachPointAddUpToOne)
+{
+    PrecomputeProbeSetInput centre;
+    centre.m_ProbeSetId = kProbesId;
+    centre.m_Positions = {0, 0, 0};
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene({ClosedCube()}, {centre}, systems, sets));
+    const InputWorkspace& points = *systems[0].m_InputWorkspace;
+    const RadSystemTransfer& t = *systems[0].m_Core->m_Transfer;
+    ASSERT_EQ(points.m_NumPoints, 96) << "4 x 4 points a face";
+    for (int32_t i = 0; i < points.m_NumPoints; ++i)
+    {
+        const float* n = points.m_Points[i].m_Normal;
+        const float* p = points.m_Points[i].m_Position;
+        EXPECT_LT(n[0] * p[0] + n[1] * p[1] + n[2] * p[2], 0.0f) << "point " << i << " faces in";
+        float sum = 0.0f;
+        for (int32_t e = t.m_TransferStart[i]; e < t.m_TransferStart[i + 1]; ++e)
+            sum += t.m_Transfers[e].m_FormFactor;
+        EXPECT_NEAR(sum, 1.0f, 0.15f) << "point " << i;
+        EXPECT_EQ(systems[0].m_Visibility->m_SkyVisibility[i], 0.0f) << "point " << i;
+    }
+    const RadProbeSetTransfer& probe = *sets[0]->m_Transfer;
+    ASSERT_EQ(probe.m_TransferStart[1], 96);
+    float sh[4] = {0, 0, 0, 0};
+    for (int32_t e = 0; e < probe.m_TransferStart[1]; ++e)
+        for (int k = 0; k < 4; ++k)
+            sh[k] += probe.m_Transfers[e].m_Sh[k];
+    EXPECT_NEAR(sh[0], 1.0f / 3.14159265f, 0.03f);
+    for (int k = 1; k < 4; ++k)
+        EXPECT_NEAR(sh[k], 0.0f, 1e-3f) << "term " << k;
+    EXPECT_EQ(probe.m_EnvironmentVisibility[0], 0.0f);
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
+    for (RadProbeSetCore* c : sets)
+        DeleteRadProbeSetCore(c);
+}
+
+// A texel belongs to the triangle that covers its centre, in the albedo
+// grid (its point) and in the output grid (its chart and normal).
+TEST(EnlightenPrecompute, ATexelBelongsToTheTriangleThatCoversItsCentre)
+{
+    for (const auto& [right, top] : {std::pair{0.35f, 0.42f}, std::pair{0.42f, 0.35f}})
+    {
+        SCOPED_TRACE(testing::Message() << right << " x " << top);
+        PrecomputeSystemInput system;
+        system.m_SystemId = kFloorId;
+        system.m_OutputWidth = system.m_OutputHeight = 8;
+        system.m_Materials = {Geo::GeoGuid{100, 1}};
+        const float p0[3] = {0, 0, 0}, p1[3] = {0, 0, 1}, p2[3] = {1, 0, 1}, p3[3] = {1, 0, 0};
+        const float uv0[2] = {0, 0}, uv1[2] = {0, top}, uv2[2] = {right, top}, uv3[2] = {right, 0};
+        system.m_Triangles = {Triangle(p0, p1, p2, uv0, uv1, uv2), Triangle(p0, p2, p3, uv0, uv2, uv3)};
+        std::vector<PrecomputedSystem> systems;
+        std::vector<RadProbeSetCore*> sets;
+        ASSERT_TRUE(PrecomputeScene({system}, {}, systems, sets));
+        std::set<std::pair<int32_t, int32_t>> placed, expected;
+        const InputWorkspace& points = *systems[0].m_InputWorkspace;
+        for (int32_t i = 0; i < points.m_NumPoints; ++i)
+            placed.insert({points.m_Points[i].m_AlbedoX, points.m_Points[i].m_AlbedoY});
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+                if ((float(x) + 0.5f) / 4.0f < right && (float(y) + 0.5f) / 4.0f < top)
+                    expected.insert({x, y});
+        EXPECT_EQ(placed, expected);
+        EXPECT_EQ(size_t(points.m_NumPoints), expected.size());
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 8; ++x)
+            {
+                const bool covered = (float(x) + 0.5f) / 8.0f < right && (float(y) + 0.5f) / 8.0f < top;
+                const size_t i = size_t(y) * 8 + size_t(x);
+                EXPECT_EQ(systems[0].m_ChartIds[i], covered ? 1 : 0) << x << "," << y;
+                EXPECT_EQ(systems[0].m_NormalTexels[i], covered ? 0xFF80FF80u : 0u) << x << "," << y;
+            }
+        for (PrecomputedSystem& s : systems)
+            ReleasePrecomputedSystem(s);
+    }
+}
+
 // A triangle collapsed to a point still lays out its texels: they face up
 // (a finite normal) and carry no area.
 TEST(EnlightenPrecompute, ACollapsedTriangleFacesUpWithoutArea)
@@ -2032,6 +3022,28 @@ TEST(EnlightenSolver, TheDirectionalOutputPointsAtTheBouncingFloorOfAnyColour)
 
 // A probe gathers only the bounce it can see: one behind the wall gets
 // nothing of the lit floor in front of it.
+// A probe behind a surface gets none of its light, however far behind it
+// is; one in front of it does.
+TEST(EnlightenPrecompute, AProbeFarBehindASurfaceGetsNoneOfItsLight)
+{
+    std::vector<PrecomputeSystemInput> in;
+    std::vector<PrecomputeProbeSetInput> probes;
+    SampleScene(in, probes);
+    in.resize(1); // the floor alone, facing up
+    probes[0].m_Positions = {0, -30, 0, 0, -1, 0, 0, 30, 0};
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene(in, probes, systems, sets));
+    const RadProbeSetTransfer& t = *sets[0]->m_Transfer;
+    EXPECT_EQ(t.m_TransferStart[1] - t.m_TransferStart[0], 0) << "30 below";
+    EXPECT_EQ(t.m_TransferStart[2] - t.m_TransferStart[1], 0) << "1 below";
+    EXPECT_EQ(t.m_TransferStart[3] - t.m_TransferStart[2], systems[0].m_InputWorkspace->m_NumPoints) << "30 above";
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
+    for (RadProbeSetCore* c : sets)
+        DeleteRadProbeSetCore(c);
+}
+
 TEST(EnlightenPrecompute, AProbeBehindTheWallGetsNoneOfTheFloorsBounce)
 {
     std::vector<PrecomputeSystemInput> in;
@@ -2155,6 +3167,70 @@ TEST(EnlightenSolver, APointLightAlongTheNormalLightsTheWallAsTheFloor)
 
 // Each face of the environment cube lights a probe in the open from its own
 // direction: the matching first-order coefficient has the face's sign.
+// The environment's mean radiance weighs each texel by the solid angle it
+// covers: a bright square in the middle of the +Y face, half the face wide,
+// covers 4 asin(1 / 5) of the sphere's 4 pi, though a sixth of the face's
+// texels.
+TEST(EnlightenSolver, TheEnvironmentWeighsEachTexelByItsSolidAngle)
+{
+    PrecomputeProbeSetInput set;
+    set.m_ProbeSetId = kProbesId;
+    set.m_Positions = {0, 0, 0};
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene({}, {set}, systems, sets));
+    IUpdateManager* manager = CpuUpdateManager::Create(UpdateManagerProperties());
+    std::vector<float> output(12, -1.0f);
+    BaseProbeSet* probes = manager->AllocateProbeSet(sets[0], nullptr, 0, 4, output.data());
+    ASSERT_TRUE(probes && manager->EnqueueAddProbeSet(probes));
+    manager->EnqueueSetProbeSetParameter(kProbesId, &BaseProbeSet::SetEnvironmentGuid, kEnvironmentId);
+    const int r = 8;
+    std::vector<float> cube(size_t(6 * r * r * 4), 0.0f);
+    for (int y = r / 4; y < 3 * r / 4; ++y)
+        for (int x = r / 4; x < 3 * r / 4; ++x)
+            cube[size_t(2 * r * r + y * r + x) * 4 + 1] = 1.0f;
+    manager->EnqueueUpdateEnvironment(UpdateEnvironmentInfo{kEnvironmentId, r, cube.data()});
+    manager->Update();
+    manager->FlushCommands();
+    // Green L0.
+    EXPECT_NEAR(output[4], 4.0f * std::asin(0.2f) / (4.0f * 3.14159265f), 0.001f);
+    EXPECT_EQ(output[0], 0.0f);
+    EXPECT_GT(output[6], 0.0f) << "from above";
+    // Mirror images of an environment have the same mean and mirrored
+    // directions: a first or last column, a first or last row of a face.
+    for (int face = 0; face < 6; ++face)
+    {
+        SCOPED_TRACE(face);
+        EnvironmentSh sh[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            std::vector<float> side(size_t(6 * r * r * 4), 0.0f);
+            for (int i = 0; i < r; ++i)
+            {
+                const int x = k < 2 ? (k == 0 ? 0 : r - 1) : i, y = k < 2 ? i : (k == 2 ? 0 : r - 1);
+                side[size_t(face * r * r + y * r + x) * 4] = 1.0f;
+            }
+            ASSERT_TRUE(ProjectEnvironment(UpdateEnvironmentInfo{kEnvironmentId, r, side.data()}, sh[k]));
+        }
+        for (int k : {1, 3})
+        {
+            EXPECT_NEAR(sh[k].m_Sh[0], sh[k - 1].m_Sh[0], 1e-6f) << "mirror " << k;
+            float moved = 0.0f;
+            for (int axis = 1; axis < 4; ++axis)
+            {
+                const float a = sh[k].m_Sh[axis], b = sh[k - 1].m_Sh[axis];
+                // Along the mirrored axis the term flips; along the others it stays.
+                EXPECT_TRUE(std::fabs(a - b) < 1e-6f || std::fabs(a + b) < 1e-6f) << "mirror " << k << " axis " << axis;
+                moved = std::max(moved, std::fabs(a - b));
+            }
+            EXPECT_GT(moved, 0.01f) << "mirror " << k;
+        }
+    }
+    manager->Release();
+    for (RadProbeSetCore* c : sets)
+        DeleteRadProbeSetCore(c);
+}
+
 TEST(EnlightenSolver, EachEnvironmentFaceLightsAProbeFromItsDirection)
 {
     PrecomputeProbeSetInput set;
