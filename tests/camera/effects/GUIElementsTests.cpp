@@ -205,6 +205,16 @@ TEST_F(GUIElementsTest, PaddedTexturesAreScaledToTheirData)
     EXPECT_FLOAT_EQ(y, 30.0f / 32.0f);
     GetGUITextureScale(*texture, 0, x, y);
     EXPECT_FLOAT_EQ(x, 1.0f) << "a power of two is not padded";
+    // A 2 x 2 block-compressed texture sits in a 4 x 4 block on the device;
+    // its sizes are powers of two, so it is not scaled either.
+    Texture2D* tiny = NewObject<Texture2D>();
+    tiny->Reset();
+    tiny->InitTexture(2, 2, kTexFormatDXT1, 0, 1, -1);
+    ASSERT_EQ(tiny->GetGLWidth(), 4);
+    GetGUITextureScale(*tiny, 0, x, y);
+    EXPECT_FLOAT_EQ(x, 1.0f) << "2 x 2 in a 4 x 4 block";
+    EXPECT_FLOAT_EQ(y, 1.0f) << "2 x 2 in a 4 x 4 block";
+    DestroySingleObject(tiny);
     npot->SetUsageMode(6);
     GetGUITextureScale(*npot, 0, x, y);
     EXPECT_FLOAT_EQ(x, 1.0f) << "usage mode 6 is not scaled";
