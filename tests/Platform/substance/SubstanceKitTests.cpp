@@ -1502,23 +1502,65 @@ TEST(SubstanceCompress, AnETC1BlockGivesEachPixelItsOwnModifier)
 // Each 2 x 4 half of an individual-mode block takes, for its base colour,
 // the table whose modifiers (each colour held to 0..255 as a decoder does)
 // come nearest its pixels, and each pixel the nearest colour of that
-// table. Bright blocks, where the holding matters, and wide ones.
+// table. Bright blocks, where the holding matters, wide ones, and blocks
+// where two tables nearly tie.
 TEST(SubstanceCompress, EachETC1HalfTakesTheTableAndEachPixelTheColourThatFitBest)
 {
     const int modifiers[8][4] = {{2, 8, -2, -8},     {5, 17, -5, -17},   {9, 29, -9, -29},     {13, 42, -13, -42},
                                  {18, 60, -18, -60}, {24, 80, -24, -80}, {33, 106, -33, -106}, {47, 183, -47, -183}};
     uint32_t state = 12345;
     const auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
-    for (int trial = 0; trial < 600; ++trial)
+    const auto noise = [&next](int spread) { return int(next() % uint32_t(2 * spread + 1)) - spread; };
+    for (int trial = 0; trial < 2700; ++trial)
     {
         uint8_t rgba[16 * 4];
-        // Bright blocks, then blocks spread wide enough for the larger tables.
-        const int low = trial < 300 ? 150 + int(next() % 100) : int(next() % 100);
         for (int i = 0; i < 16; ++i)
-        {
-            for (int c = 0; c < 3; ++c)
-                rgba[i * 4 + c] = uint8_t(low + int(next() % uint32_t(256 - low)));
             rgba[i * 4 + 3] = 255;
+        if (trial < 600)
+        {
+            // Bright blocks, then blocks spread wide enough for the larger tables.
+            const int low = trial < 300 ? 150 + int(next() % 100) : int(next() % 100);
+            for (int i = 0; i < 16; ++i)
+                for (int c = 0; c < 3; ++c)
+                    rgba[i * 4 + c] = uint8_t(low + int(next() % uint32_t(256 - low)));
+        }
+        else if (trial < 2100)
+        {
+            // Colours of two neighbouring tables around one centre: the two
+            // tables come close, so a modifier off by one picks the wrong one.
+            const int t = int(next() % 8);
+            const int u = t == 0 ? 1 : t == 7 ? 6 : t + (next() % 2 ? 1 : -1);
+            int centre[3];
+            for (int& c : centre)
+                c = int(next() % 256);
+            for (int i = 0; i < 16; ++i)
+            {
+                const int m = modifiers[next() % 2 ? t : u][next() % 4];
+                for (int c = 0; c < 3; ++c)
+                    rgba[i * 4 + c] = uint8_t(std::clamp(centre[c] + m + noise(6), 0, 255));
+            }
+        }
+        else
+        {
+            // Dark (or bright) halves with one to three far pixels: the
+            // widest tables compete without being held at 0 or 255.
+            for (int half = 0; half < 2; ++half)
+            {
+                const int far = 1 + int(next() % 3), low = int(next() % 60), high = 150 + int(next() % 106);
+                const bool bright = next() % 2 != 0;
+                int placed = 0;
+                for (int y = 0; y < 4; ++y)
+                    for (int x = half * 2; x < half * 2 + 2; ++x)
+                    {
+                        const bool isFar = placed < far && next() % 3 == 0;
+                        placed += isFar ? 1 : 0;
+                        for (int c = 0; c < 3; ++c)
+                        {
+                            const int v = std::clamp((isFar ? high : low) + noise(3), 0, 255);
+                            rgba[(y * 4 + x) * 4 + c] = uint8_t(bright ? 255 - v : v);
+                        }
+                    }
+            }
         }
         uint8_t block[8];
         CompressLevel(kSubstanceFormatETC1, rgba, 4, 4, block);
