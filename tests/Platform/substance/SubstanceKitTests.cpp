@@ -982,6 +982,58 @@ TEST_F(SubstanceKit, TheNoiseOfASeedIsTheSameFromBuildToBuild)
     }
 }
 
+// A noise's cell count is held to 1..256 and its octaves to 1..8 (its
+// parameters may come from inputs): beyond either end it draws as that end,
+// and the ends themselves are still its own pictures.
+TEST_F(SubstanceKit, ANoiseHoldsItsCellsAndOctavesToTheirRange)
+{
+    struct Case
+    {
+        const char* what;
+        float cells, octaves;
+    };
+    const Case cases[] = {
+        {"256 cells", 256, 1}, {"1000 cells", 1000, 1}, {"255 cells", 255, 1},
+        {"1 cell", 1, 2},      {"0 cells", 0, 2},       {"-3 cells", -3, 2},
+        {"8 octaves", 3, 8},   {"20 octaves", 3, 20},   {"7 octaves", 3, 7},
+        {"1 octave", 3, 1},    {"0 octaves", 3, 0},     {"2 cells", 2, 2},
+        {"2 octaves", 3, 2},
+    };
+    Package p;
+    Graph g;
+    g.name = "noises";
+    g.inputs = {OutputSizeInput(4, 4)};
+    for (const Case& c : cases)
+    {
+        NodeDef noise;
+        noise.kind = kNodeNoise;
+        noise.params[0] = 11;
+        noise.params[1] = c.cells;
+        noise.params[2] = c.octaves;
+        noise.params[3] = 1.0f; // every octave weighs the same
+        g.nodes.push_back(noise);
+        g.outputs.push_back({uint32_t(40 + g.outputs.size()), uint32_t(g.nodes.size() - 1), c.what});
+    }
+    p.graphs = {g};
+    Push(WritePackage(p));
+    std::vector<unsigned> outputs;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        outputs.push_back(Shuffle(unsigned(40 + i)));
+    LinkAndInit();
+    std::vector<std::vector<uint8_t>> pictures;
+    for (unsigned out : outputs)
+        pictures.push_back(Compute(out));
+    EXPECT_TRUE(pictures[1] == pictures[0]) << "past 256 cells";
+    EXPECT_TRUE(pictures[2] != pictures[0]) << "255 cells are not 256";
+    EXPECT_TRUE(pictures[4] == pictures[3]) << "no cells";
+    EXPECT_TRUE(pictures[5] == pictures[3]) << "fewer than none";
+    EXPECT_TRUE(pictures[7] == pictures[6]) << "past 8 octaves";
+    EXPECT_TRUE(pictures[8] != pictures[6]) << "7 octaves are not 8";
+    EXPECT_TRUE(pictures[10] == pictures[9]) << "no octaves";
+    EXPECT_TRUE(pictures[11] != pictures[3]) << "2 cells are not 1";
+    EXPECT_TRUE(pictures[12] != pictures[9]) << "2 octaves are not 1";
+}
+
 TEST(SubstanceEvaluate, ValuesThatDoNotMatchTheInputsEvaluateNothing)
 {
     Graph g = SampleGraph("sample", 2);
