@@ -302,6 +302,28 @@ TEST_F(GUIElementsTest, ADrawRefreshesTheScaleWhenTheSizeOrTheMipShiftChanges)
     caps = saved;
 }
 
+// An element draws in pixels of a rectangle of the camera rectangle's size:
+// orthographic over x 0..W, y 0..H, z -1..100, and the device's matrices
+// are given back afterwards.
+TEST_F(GUIElementsTest, AnElementDrawsInPixelsOfTheCameraRectangleAndRestoresTheProjection)
+{
+    GUITexture& e = Element(Vector3f(0.5f, 0.5f, 1), Vector3f(0.5f, 0.5f, 1));
+    Matrix4x4f before = Matrix4x4f::identity;
+    before.Get(0, 0) = 3.0f;
+    device->SetProjectionMatrix(before);
+    device->ClearAll();
+    e.Draw(Rectf(10, 20, 200, 100));
+    ASSERT_EQ(device->projections.size(), 2u) << "the pixel matrix, then the saved one";
+    Matrix4x4f pixels;
+    pixels.MakeOrthographic(0.0f, 200.0f, 0.0f, 100.0f, -1.0f, 100.0f);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_FLOAT_EQ(device->projections[0].m_Data[i], pixels.m_Data[i]) << i;
+        EXPECT_FLOAT_EQ(device->projections[1].m_Data[i], before.m_Data[i]) << i;
+    }
+    EXPECT_FALSE(DrawnChunks().empty());
+}
+
 // Reset gives the stored fields their defaults: a half-grey, half-clear
 // colour, no inset, no borders; the texture stays.
 TEST_F(GUIElementsTest, ResetGivesHalfGreyNoInsetAndNoBordersAndKeepsTheTexture)
