@@ -467,6 +467,26 @@ TEST_F(ImageEffectBases, CheckingForDepthTwiceSetsTheDepthBitAndKeepsTheOthers)
     EXPECT_EQ(effect->SupportsComputeEffects(), effect->computeSupported);
 }
 
+// The HDR check answers the plain check's failure even where HDR textures
+// exist, and the check without arguments asks for no depth: on a device
+// without the depth format it passes and leaves the camera's depth mode.
+TEST_F(ImageEffectBases, TheHdrCheckKeepsTheDepthChecksFailureAndTheBareCheckAsksNoDepth)
+{
+    GfxCaps& caps = GetGfxCaps();
+    const GfxCaps saved = caps;
+    auto* effect = AddEffect<BareEffect>(kNoRows);
+    ASSERT_NE(effect, nullptr);
+    GetCamera().SetDepthTextureMode(0);
+    caps.supportsRenderTextureFormat[1] = false;
+    EXPECT_FALSE(effect->CheckDeviceSupport(true, true)) << "no depth format, HDR there";
+    EXPECT_TRUE(effect->hdrTexturesSupported);
+    EXPECT_FALSE(effect->supported);
+    EXPECT_TRUE(effect->CheckDeviceSupport()) << "no depth asked for";
+    EXPECT_TRUE(effect->supported);
+    EXPECT_EQ(GetCamera().GetDepthTextureMode(), 0);
+    caps = saved;
+}
+
 TEST_F(ImageEffectBases, TheBasePrepareResourcesWarnsThatItShouldBeOverridden)
 {
     ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
