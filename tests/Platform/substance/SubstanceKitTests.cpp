@@ -547,6 +547,25 @@ TEST_F(SubstanceKit, ALinkTakesUpTo1024OutputsAndRefusesMore)
     EXPECT_NE(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "1025 outputs";
 }
 
+// A recomposed output asks for up to 16 levels: the linker takes 16 and the
+// engine reads the block it makes; 17 is refused when the output is made.
+TEST_F(SubstanceKit, ARecomposedOutputTakesUpTo16LevelsAndTheEngineReadsIt)
+{
+    Package p;
+    p.graphs.push_back(SampleGraph("sample", 3));
+    Push(WritePackage(p));
+    SubstanceShuffleRecord r{};
+    for (unsigned c = 0; c < 4; ++c)
+        r.channels[c] = {10, c, 0.0f, 1.0f};
+    unsigned out = 0;
+    EXPECT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &out, 0, 17, 2, &r),
+              unsigned(kSubstanceErrInvalidParam));
+    ASSERT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &out, 0, 16, 2, &r), 0u);
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 10), 0u);
+    LinkAndInit();
+    EXPECT_NE(m_Handle, nullptr);
+}
+
 TEST_F(SubstanceKit, ALinkTakesUpTo64GraphsAndRefusesMore)
 {
     // 64 graphs in one package and a 65th in another, one output each.
