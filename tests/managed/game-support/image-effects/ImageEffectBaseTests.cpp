@@ -10,6 +10,7 @@
 #include "managed/engine-api/Cameras.h"
 #include "managed/game-support/image-effects/ImageEffectBases.h"
 #include "managed/game-support/image-effects/FastBlurEffects.h"
+#include "tests/managed/engine-api/EngineApiTestSupport.h"
 #include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
 #include "tests/managed/game-support/image-effects/EffectTestSupport.h"
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
@@ -485,6 +486,22 @@ TEST_F(ImageEffectBases, TheHdrCheckKeepsTheDepthChecksFailureAndTheBareCheckAsk
     EXPECT_TRUE(effect->supported);
     EXPECT_EQ(GetCamera().GetDepthTextureMode(), 0);
     caps = saved;
+}
+
+// Asking for depth takes the object's camera: on an object whose camera is
+// gone that is a managed null reference, not a crash.
+TEST_F(ImageEffectBases, AskingForDepthWithoutACameraIsANullReference)
+{
+    auto* go = VE::New<VE::GameObject, &VE::GameObject::CtorWithName>(ambrel::NewString("Bare"));
+    ambrel::Class* klass = ambrel::FindClassInAnyImage(kTestNamespace, "BareEffect");
+    auto* effect = static_cast<BareEffect*>(go->AddComponent(ambrel::GetSystemType(klass)));
+    ASSERT_NE(effect, nullptr);
+    VE::Camera* camera = go->GetComponent<VE::Camera>();
+    ASSERT_NE(camera, nullptr);
+    VE::EngineObject::DestroyImmediate(camera, false);
+    ASSERT_EQ(go->GetComponent<VE::Camera>(), nullptr) << "the camera could not be taken away";
+    EXPECT_EQ(apitest::ManagedExceptionOf([&] { effect->CheckDeviceSupport(true); }), "NullReferenceException");
+    VE::EngineObject::DestroyImmediate(go, false);
 }
 
 TEST_F(ImageEffectBases, TheBasePrepareResourcesWarnsThatItShouldBeOverridden)
