@@ -1957,6 +1957,18 @@ TEST_F(SubstanceKit, EngineRefusesDamagedBlocksAndTakesARecordedSize)
     EXPECT_EQ(substanceHandleInit(&h, m_Engine, damagedGraph.data(), damagedGraph.size(), nullptr),
               unsigned(kSubstanceErrBadData));
     EXPECT_EQ(h, nullptr);
+    // An input's fixed flag (after its name and four defaults) is 0 or 1.
+    std::vector<uint8_t> damagedInput = bytes;
+    const char inputName[] = "$outputsize";
+    const auto input = std::search(damagedInput.begin(), damagedInput.end(), inputName, inputName + 11);
+    ASSERT_NE(input, damagedInput.end());
+    uint8_t& fixed = input[11 + 16];
+    ASSERT_LE(fixed, 1);
+    fixed = 2;
+    EXPECT_EQ(substanceHandleInit(&h, m_Engine, damagedInput.data(), damagedInput.size(), nullptr),
+              unsigned(kSubstanceErrBadData))
+        << "fixed flag 2";
+    EXPECT_EQ(h, nullptr);
     // The recomposed output's record: UID, format, mip count, four channels
     // (source UID, channel, two levels) and the levels flag.
     struct Field
