@@ -36,7 +36,7 @@ bool IsIntegerInputType(uint32_t typeCode);
 enum NodeKind : uint8_t
 {
     kNodeUniform = 0,  // params: r, g, b, a
-    kNodeNoise = 1,    // params: seed, cells, octaves, persistence; grey
+    kNodeNoise = 1,    // params: seed, cells (1 to 256), octaves (1 to 8), persistence; grey
     kNodeGradient = 2, // params: angle in degrees, repeat; grey ramp
     kNodeShape = 3,    // params: shape (0 disc, 1 square), radius, softness, tiles; grey
     kNodeBlend = 4,    // sources a, b, mask; params: mode (0 mix, 1 multiply, 2 add, 3 max), opacity

@@ -547,6 +547,25 @@ TEST_F(SubstanceKit, ALinkTakesUpTo1024OutputsAndRefusesMore)
     EXPECT_NE(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "1025 outputs";
 }
 
+// A recomposed output asks for up to 16 levels: the linker takes 16 and the
+// engine reads the block it makes; 17 is refused when the output is made.
+TEST_F(SubstanceKit, ARecomposedOutputTakesUpTo16LevelsAndTheEngineReadsIt)
+{
+    Package p;
+    p.graphs.push_back(SampleGraph("sample", 3));
+    Push(WritePackage(p));
+    SubstanceShuffleRecord r{};
+    for (unsigned c = 0; c < 4; ++c)
+        r.channels[c] = {10, c, 0.0f, 1.0f};
+    unsigned out = 0;
+    EXPECT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &out, 0, 17, 2, &r),
+              unsigned(kSubstanceErrInvalidParam));
+    ASSERT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &out, 0, 16, 2, &r), 0u);
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 10), 0u);
+    LinkAndInit();
+    EXPECT_NE(m_Handle, nullptr);
+}
+
 TEST_F(SubstanceKit, ALinkTakesUpTo64GraphsAndRefusesMore)
 {
     // 64 graphs in one package and a 65th in another, one output each.
@@ -980,6 +999,58 @@ TEST_F(SubstanceKit, TheNoiseOfASeedIsTheSameFromBuildToBuild)
             EXPECT_EQ(px[3], 255);
         }
     }
+}
+
+// A noise's cell count is held to 1..256 and its octaves to 1..8 (its
+// parameters may come from inputs): beyond either end it draws as that end,
+// and the ends themselves are still its own pictures.
+TEST_F(SubstanceKit, ANoiseHoldsItsCellsAndOctavesToTheirRange)
+{
+    struct Case
+    {
+        const char* what;
+        float cells, octaves;
+    };
+    const Case cases[] = {
+        {"256 cells", 256, 1}, {"1000 cells", 1000, 1}, {"255 cells", 255, 1},
+        {"1 cell", 1, 2},      {"0 cells", 0, 2},       {"-3 cells", -3, 2},
+        {"8 octaves", 3, 8},   {"20 octaves", 3, 20},   {"7 octaves", 3, 7},
+        {"1 octave", 3, 1},    {"0 octaves", 3, 0},     {"2 cells", 2, 2},
+        {"2 octaves", 3, 2},
+    };
+    Package p;
+    Graph g;
+    g.name = "noises";
+    g.inputs = {OutputSizeInput(4, 4)};
+    for (const Case& c : cases)
+    {
+        NodeDef noise;
+        noise.kind = kNodeNoise;
+        noise.params[0] = 11;
+        noise.params[1] = c.cells;
+        noise.params[2] = c.octaves;
+        noise.params[3] = 1.0f; // every octave weighs the same
+        g.nodes.push_back(noise);
+        g.outputs.push_back({uint32_t(40 + g.outputs.size()), uint32_t(g.nodes.size() - 1), c.what});
+    }
+    p.graphs = {g};
+    Push(WritePackage(p));
+    std::vector<unsigned> outputs;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        outputs.push_back(Shuffle(unsigned(40 + i)));
+    LinkAndInit();
+    std::vector<std::vector<uint8_t>> pictures;
+    for (unsigned out : outputs)
+        pictures.push_back(Compute(out));
+    EXPECT_TRUE(pictures[1] == pictures[0]) << "past 256 cells";
+    EXPECT_TRUE(pictures[2] != pictures[0]) << "255 cells are not 256";
+    EXPECT_TRUE(pictures[4] == pictures[3]) << "no cells";
+    EXPECT_TRUE(pictures[5] == pictures[3]) << "fewer than none";
+    EXPECT_TRUE(pictures[7] == pictures[6]) << "past 8 octaves";
+    EXPECT_TRUE(pictures[8] != pictures[6]) << "7 octaves are not 8";
+    EXPECT_TRUE(pictures[10] == pictures[9]) << "no octaves";
+    EXPECT_TRUE(pictures[11] != pictures[3]) << "2 cells are not 1";
+    EXPECT_TRUE(pictures[12] != pictures[9]) << "2 octaves are not 1";
 }
 
 TEST(SubstanceEvaluate, ValuesThatDoNotMatchTheInputsEvaluateNothing)
@@ -1502,23 +1573,65 @@ TEST(SubstanceCompress, AnETC1BlockGivesEachPixelItsOwnModifier)
 // Each 2 x 4 half of an individual-mode block takes, for its base colour,
 // the table whose modifiers (each colour held to 0..255 as a decoder does)
 // come nearest its pixels, and each pixel the nearest colour of that
-// table. Bright blocks, where the holding matters, and wide ones.
+// table. Bright blocks, where the holding matters, wide ones, and blocks
+// where two tables nearly tie.
 TEST(SubstanceCompress, EachETC1HalfTakesTheTableAndEachPixelTheColourThatFitBest)
 {
     const int modifiers[8][4] = {{2, 8, -2, -8},     {5, 17, -5, -17},   {9, 29, -9, -29},     {13, 42, -13, -42},
                                  {18, 60, -18, -60}, {24, 80, -24, -80}, {33, 106, -33, -106}, {47, 183, -47, -183}};
     uint32_t state = 12345;
     const auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
-    for (int trial = 0; trial < 600; ++trial)
+    const auto noise = [&next](int spread) { return int(next() % uint32_t(2 * spread + 1)) - spread; };
+    for (int trial = 0; trial < 2700; ++trial)
     {
         uint8_t rgba[16 * 4];
-        // Bright blocks, then blocks spread wide enough for the larger tables.
-        const int low = trial < 300 ? 150 + int(next() % 100) : int(next() % 100);
         for (int i = 0; i < 16; ++i)
-        {
-            for (int c = 0; c < 3; ++c)
-                rgba[i * 4 + c] = uint8_t(low + int(next() % uint32_t(256 - low)));
             rgba[i * 4 + 3] = 255;
+        if (trial < 600)
+        {
+            // Bright blocks, then blocks spread wide enough for the larger tables.
+            const int low = trial < 300 ? 150 + int(next() % 100) : int(next() % 100);
+            for (int i = 0; i < 16; ++i)
+                for (int c = 0; c < 3; ++c)
+                    rgba[i * 4 + c] = uint8_t(low + int(next() % uint32_t(256 - low)));
+        }
+        else if (trial < 2100)
+        {
+            // Colours of two neighbouring tables around one centre: the two
+            // tables come close, so a modifier off by one picks the wrong one.
+            const int t = int(next() % 8);
+            const int u = t == 0 ? 1 : t == 7 ? 6 : t + (next() % 2 ? 1 : -1);
+            int centre[3];
+            for (int& c : centre)
+                c = int(next() % 256);
+            for (int i = 0; i < 16; ++i)
+            {
+                const int m = modifiers[next() % 2 ? t : u][next() % 4];
+                for (int c = 0; c < 3; ++c)
+                    rgba[i * 4 + c] = uint8_t(std::clamp(centre[c] + m + noise(6), 0, 255));
+            }
+        }
+        else
+        {
+            // Dark (or bright) halves with one to three far pixels: the
+            // widest tables compete without being held at 0 or 255.
+            for (int half = 0; half < 2; ++half)
+            {
+                const int far = 1 + int(next() % 3), low = int(next() % 60), high = 150 + int(next() % 106);
+                const bool bright = next() % 2 != 0;
+                int placed = 0;
+                for (int y = 0; y < 4; ++y)
+                    for (int x = half * 2; x < half * 2 + 2; ++x)
+                    {
+                        const bool isFar = placed < far && next() % 3 == 0;
+                        placed += isFar ? 1 : 0;
+                        for (int c = 0; c < 3; ++c)
+                        {
+                            const int v = std::clamp((isFar ? high : low) + noise(3), 0, 255);
+                            rgba[(y * 4 + x) * 4 + c] = uint8_t(bright ? 255 - v : v);
+                        }
+                    }
+            }
         }
         uint8_t block[8];
         CompressLevel(kSubstanceFormatETC1, rgba, 4, 4, block);
@@ -1843,6 +1956,18 @@ TEST_F(SubstanceKit, EngineRefusesDamagedBlocksAndTakesARecordedSize)
     at[-2] = at[-1] = 0xff;
     EXPECT_EQ(substanceHandleInit(&h, m_Engine, damagedGraph.data(), damagedGraph.size(), nullptr),
               unsigned(kSubstanceErrBadData));
+    EXPECT_EQ(h, nullptr);
+    // An input's fixed flag (after its name and four defaults) is 0 or 1.
+    std::vector<uint8_t> damagedInput = bytes;
+    const char inputName[] = "$outputsize";
+    const auto input = std::search(damagedInput.begin(), damagedInput.end(), inputName, inputName + 11);
+    ASSERT_NE(input, damagedInput.end());
+    uint8_t& fixed = input[11 + 16];
+    ASSERT_LE(fixed, 1);
+    fixed = 2;
+    EXPECT_EQ(substanceHandleInit(&h, m_Engine, damagedInput.data(), damagedInput.size(), nullptr),
+              unsigned(kSubstanceErrBadData))
+        << "fixed flag 2";
     EXPECT_EQ(h, nullptr);
     // The recomposed output's record: UID, format, mip count, four channels
     // (source UID, channel, two levels) and the levels flag.

@@ -242,6 +242,37 @@ TEST_F(CubemapFilterTest, EachFaceLandsInItsMipWithItsLevel)
     }
 }
 
+// Large cubes: the finishing resample of mip t samples at (D - 1) + (w - 2^D)
+// / 2^D with w = (t / log2 size)^1.5 x size x 2 and D the largest integer
+// not above 8 with w >= 2^D, so wide mips of big cubes sample past level 8.
+TEST_F(CubemapFilterTest, TheFinishingResampleHoldsItsOctaveAtEight)
+{
+    for (int size : {512, 1024})
+    {
+        RenderTexture* source = Cube(size);
+        RenderTexture* scratch = Cube(size);
+        const int logSize = int(std::lround(std::log2(float(size))));
+        device->ClearAll();
+        ASSERT_EQ(FilterCubemapMips(source, scratch, 0, 0x10, logSize, logSize, true), 0);
+        ASSERT_GE(device->immediate.size(), size_t(logSize));
+        const size_t first = device->immediate.size() - size_t(logSize);
+        for (int t = 1; t <= logSize; ++t)
+        {
+            const auto& quad = device->immediate[first + size_t(t - 1)];
+            EXPECT_EQ(quad.target, source) << size << ", mip " << t;
+            EXPECT_EQ(quad.mip, t) << size;
+            float level = 7.0f;
+            if ((size >> t) >= 2)
+            {
+                const float w = std::pow(float(t) / float(logSize), 1.5f) * float(size) * 2.0f;
+                const int d = std::min(8, int(std::floor(std::log2(w))));
+                level = float(d - 1) + (w - std::ldexp(1.0f, d)) / std::ldexp(1.0f, d);
+            }
+            EXPECT_NEAR(quad.Float("_Level"), level, 1e-4f) << size << ", mip " << t;
+        }
+    }
+}
+
 // A built-in effect material is made once and reused; destroyed, it is made
 // again.
 TEST_F(CubemapFilterTest, AnEffectMaterialIsMadeOnceAndRemadeOnlyWhenGone)

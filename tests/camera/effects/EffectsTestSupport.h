@@ -64,10 +64,18 @@ public:
         velto::test::RecordingGfxDevice::SetRenderTargets(setup);
     }
     void SetMaterialProperties(const ShaderPropertySheet& properties) override;
+    // Every projection set, in order.
+    std::vector<Matrix4x4f> projections;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override
+    {
+        projections.push_back(matrix);
+        velto::test::RecordingGfxDevice::SetProjectionMatrix(matrix);
+    }
     void ClearAll()
     {
         ClearCalls();
         immediate.clear();
+        projections.clear();
         GetRecordingVBO()->drawn.clear();
     }
 

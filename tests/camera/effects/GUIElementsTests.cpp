@@ -205,6 +205,16 @@ TEST_F(GUIElementsTest, PaddedTexturesAreScaledToTheirData)
     EXPECT_FLOAT_EQ(y, 30.0f / 32.0f);
     GetGUITextureScale(*texture, 0, x, y);
     EXPECT_FLOAT_EQ(x, 1.0f) << "a power of two is not padded";
+    // A 2 x 2 block-compressed texture sits in a 4 x 4 block on the device;
+    // its sizes are powers of two, so it is not scaled either.
+    Texture2D* tiny = NewObject<Texture2D>();
+    tiny->Reset();
+    tiny->InitTexture(2, 2, kTexFormatDXT1, 0, 1, -1);
+    ASSERT_EQ(tiny->GetGLWidth(), 4);
+    GetGUITextureScale(*tiny, 0, x, y);
+    EXPECT_FLOAT_EQ(x, 1.0f) << "2 x 2 in a 4 x 4 block";
+    EXPECT_FLOAT_EQ(y, 1.0f) << "2 x 2 in a 4 x 4 block";
+    DestroySingleObject(tiny);
     npot->SetUsageMode(6);
     GetGUITextureScale(*npot, 0, x, y);
     EXPECT_FLOAT_EQ(x, 1.0f) << "usage mode 6 is not scaled";
@@ -243,6 +253,75 @@ TEST_F(GUIElementsTest, AnElementsTextureScaleTakesTheMasterLimitOnlyWithMipMaps
     }
     Texture::SetMasterTextureLimit(limit, false);
     caps = saved;
+}
+
+// A draw refreshes the element's sheet scale when the texture's data width,
+// its data height or the mip shift differs from what the element cached:
+// any one of them alone is enough.
+TEST_F(GUIElementsTest, ADrawRefreshesTheScaleWhenTheSizeOrTheMipShiftChanges)
+{
+    TextureCaps& caps = GetTextureCaps();
+    const TextureCaps saved = caps;
+    caps.npotSupport = 0;
+    const int limit = Texture::GetMasterTextureLimit();
+    struct Case
+    {
+        const char* what;
+        int width, height, shift; // after the first draw
+        float x, y;
+    };
+    const Case cases[] = {
+        {"width alone", 100, 64, 0, 0.78125f, 1.0f},
+        {"height alone", 64, 60, 0, 1.0f, 0.9375f},
+        {"mip shift alone", 101, 61, 1, 50.0f / 64.0f, 30.0f / 32.0f}, // 101 / 128 and 61 / 64 before
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Texture::SetMasterTextureLimit(0, false);
+        Texture2D* t = NewObject<Texture2D>();
+        t->Reset();
+        const bool sameSize = c.shift != 0;
+        t->InitTexture(sameSize ? c.width : 64, sameSize ? c.height : 64, 4, kTextureCreateMipMaps, 1, -1);
+        GUITexture& e = Element(Vector3f(0.5f, 0.5f, 1), Vector3f(1, 1, 1));
+        e.SetTexture(t);
+        e.Draw(Rectf(0, 0, 200, 100));
+        if (sameSize)
+            Texture::SetMasterTextureLimit(c.shift, false);
+        else
+            t->InitTexture(c.width, c.height, 4, kTextureCreateMipMaps, 1, -1);
+        e.Draw(Rectf(0, 0, 200, 100));
+        float x = 0, y = 0;
+        e.GetTextureScale(x, y);
+        EXPECT_FLOAT_EQ(x, c.x);
+        EXPECT_FLOAT_EQ(y, c.y);
+        e.SetTexture(nullptr);
+        DestroySingleObject(t);
+    }
+    Texture::SetMasterTextureLimit(limit, false);
+    caps = saved;
+}
+
+// An element draws in pixels of a rectangle of the camera rectangle's size:
+// orthographic over x 0..W, y 0..H, z -1..100, and the device's matrices
+// are given back afterwards.
+TEST_F(GUIElementsTest, AnElementDrawsInPixelsOfTheCameraRectangleAndRestoresTheProjection)
+{
+    GUITexture& e = Element(Vector3f(0.5f, 0.5f, 1), Vector3f(0.5f, 0.5f, 1));
+    Matrix4x4f before = Matrix4x4f::identity;
+    before.Get(0, 0) = 3.0f;
+    device->SetProjectionMatrix(before);
+    device->ClearAll();
+    e.Draw(Rectf(10, 20, 200, 100));
+    ASSERT_EQ(device->projections.size(), 2u) << "the pixel matrix, then the saved one";
+    Matrix4x4f pixels;
+    pixels.MakeOrthographic(0.0f, 200.0f, 0.0f, 100.0f, -1.0f, 100.0f);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_FLOAT_EQ(device->projections[0].m_Data[i], pixels.m_Data[i]) << i;
+        EXPECT_FLOAT_EQ(device->projections[1].m_Data[i], before.m_Data[i]) << i;
+    }
+    EXPECT_FALSE(DrawnChunks().empty());
 }
 
 // Reset gives the stored fields their defaults: a half-grey, half-clear
@@ -458,6 +537,17 @@ TEST_F(GUIElementsTest, WithoutRoomInTheVertexBufferNoQuadIsDrawn)
         EXPECT_TRUE(DrawnChunks().empty()) << border;
         EXPECT_EQ(device->GetRecordingVBO()->drawCount, draws) << border;
     }
+    // An element's nine-slice quad likewise.
+    GUITexture& e = Element(Vector3f(0.5f, 0.5f, 1), Vector3f(0.5f, 0.5f, 1));
+    device->ClearAll();
+    device->GetRecordingVBO()->failRequests = true;
+    const size_t draws = device->GetRecordingVBO()->drawCount;
+    const int passes = device->GetFrameStats().counters.setPassCalls;
+    e.Draw(Rectf(0, 0, 200, 100));
+    device->GetRecordingVBO()->failRequests = false;
+    EXPECT_TRUE(DrawnChunks().empty());
+    EXPECT_EQ(device->GetRecordingVBO()->drawCount, draws);
+    EXPECT_EQ(device->GetFrameStats().counters.setPassCalls, passes) << "no pass is set for it";
 }
 
 // A hit needs the point inside the element's rectangle on both axes. The

@@ -713,3 +713,14 @@ TEST_F(ImageFiltersTest, WithoutRenderTexturesFiltersAreSkippedWithOneError)
     GetGfxCaps().hasRenderTextures = had;
     ForgetImageFilterMaterials();
 }
+
+// Without a device there is no format to make a temporary in: none is made.
+TEST_F(ImageFiltersTest, WithoutADeviceNoTemporaryIsMade)
+{
+    const size_t before = HandedOutTemporaries();
+    SetGfxDevice(nullptr);
+    RenderTexture* t = GetImageEffectTemporary(false, false, 1, false, false);
+    SetGfxDevice(device);
+    EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(HandedOutTemporaries(), before);
+}

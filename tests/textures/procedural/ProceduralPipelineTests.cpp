@@ -63,14 +63,16 @@ protected:
     }
     // A new material over the sample package, loaded (post-load queues it).
     // "Format" of both textures: 1 raw RGBA, 0 and 2 the compressed ones.
-    databuild::SampleProceduralMaterial& Load(int behaviour, std::vector<uint8_t> package = {}, int format = 1)
+    // The outputs are 2^sizeLog2 pixels a side.
+    databuild::SampleProceduralMaterial& Load(int behaviour, std::vector<uint8_t> package = {}, int format = 1,
+                                              int sizeLog2 = 3)
     {
         if (package.empty())
             package = databuild::BuildSampleSubstancePackage(3);
         made.push_back(databuild::BuildSampleProceduralMaterial(package, nullptr, behaviour));
         databuild::SampleProceduralMaterial& s = made.back();
         s.diffuse->GetDescription().format = s.normal->GetDescription().format = format;
-        s.material->GetInputs()[0].value.scalar[0] = s.material->GetInputs()[0].value.scalar[1] = 3;
+        s.material->GetInputs()[0].value.scalar[0] = s.material->GetInputs()[0].value.scalar[1] = float(sizeLog2);
         s.diffuse->PostLoad(kPostLoadFromFile);
         s.normal->PostLoad(kPostLoadFromFile);
         s.material->PostLoad(kPostLoadFromFile);
@@ -94,6 +96,33 @@ protected:
     velto::test::ScopedService<const CacheLibraryPath> library{&kLibrary};
     std::vector<databuild::SampleProceduralMaterial> made;
 };
+
+// The update queues a dispatch for the processing side only when materials
+// were queued for linking since the last one: not while a linked material
+// generates (a dispatch queued while the side is busy would wait in the
+// queue), and not once all is done (every queued command counts as pending
+// work). Large outputs keep the side busy over many updates.
+TEST_F(ProceduralPipeline, UpdatesDispatchOnlyWhenMaterialsWereQueuedForLinking)
+{
+    databuild::SampleProceduralMaterial& s = Load(LoadGenerate, {}, 1, 9);
+    SubstanceSystem& system = *GetSubstanceSystem();
+    ASSERT_EQ(system.CountQueued(8), 1u);
+    int updates = 0;
+    for (; updates < 100000 && system.IsBusy(); ++updates)
+    {
+        system.Update(true);
+        ASSERT_EQ(system.CountQueued(3), 0u) << "update " << updates;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_FALSE(system.IsBusy());
+    EXPECT_EQ(s.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
+    EXPECT_EQ(s.diffuse->GetDataWidth(), 512);
+    for (int i = 0; i < 50; ++i)
+    {
+        system.Update(true);
+        ASSERT_FALSE(system.IsBusy()) << "idle update " << i;
+    }
+}
 
 TEST_F(ProceduralPipeline, GeneratesOnLoadAndFollowsTheSeed)
 {

@@ -117,6 +117,27 @@ TEST_F(ProceduralTextures, GeneratedOutputsReplaceThePlaceholder)
     EXPECT_TRUE(t.GetBakedData().empty()) << "the owner is not readable";
 }
 
+// The device receives the whole upload: the placeholder is one opaque red
+// texel of a 2D texture (4 bytes, format 5, one level, upload flags 1,
+// colour space 0); baked pixels go up as a 2D texture with upload flags 2.
+TEST_F(ProceduralTextures, EachUploadHandsTheDeviceAWhole2DRecord)
+{
+    ProceduralTexture& t = *sample.diffuse;
+    const auto args = [&](const char* rest)
+    { return std::to_string(t.GetTextureID()) + ", " + rest; };
+    t.UploadPlaceholder();
+    EXPECT_EQ(device.LastArgs("UploadTexture2D"), args("2, 4, 1 x 1, 5, 1, 1, 0")) << "placeholder";
+    EXPECT_EQ(device.uploads.back().bytes, (std::vector<uint8_t>{0xFF, 0, 0, 0xFF}));
+    t.SetBakedData(std::vector<uint8_t>(CalculateImageChainSize(16, 8, kTexFormatRGBA32, 2), 3),
+                   TextureParameters{16, 8, 2, kTexFormatRGBA32});
+    t.UploadBakedData();
+    EXPECT_EQ(device.LastArgs("UploadTexture2D"),
+              args(("2, " + std::to_string(CalculateImageChainSize(16, 8, kTexFormatRGBA32, 2)) + ", 16 x 8, " +
+                    std::to_string(kTexFormatRGBA32) + ", 2, 2, 0")
+                       .c_str()))
+        << "baked";
+}
+
 // Keeps the sampler settings of each texture as they were last set.
 class SettingsDevice : public textures_test::TextureDevice
 {

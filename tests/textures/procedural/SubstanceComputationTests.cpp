@@ -802,6 +802,45 @@ TEST_F(SubstanceComputation, TheActiveHandleGetsTheBudgetOfItsLevelThePreviousOn
     FreeResults();
 }
 
+// Removing a handle clears the current linked data only when it is that one:
+// a removed current one gets no inactive budget when another becomes
+// current, and removing another leaves the current one to get it.
+TEST_F(SubstanceComputation, RemovingAHandleForgetsItOnlyWhenItIsTheCurrentOne)
+{
+    ProceduralMaterialData* other = new ProceduralMaterialData(*d);
+    other->linkedData = SubstanceRef<SubstanceLinkedData>();
+    std::vector<ProceduralMaterialData*> list = {other};
+    LinkProceduralMaterials(list);
+    std::unique_ptr<ProceduralMaterialData> keep(other);
+    ASSERT_TRUE(other->linkedData);
+    SubstanceSystem& system = *GetSubstanceSystem();
+    const uint64_t MiB = uint64_t(1) << 20;
+    const auto budget = [](const ProceduralMaterialData& m)
+    {
+        SubstanceHandleStats stats{};
+        substanceHandleGetStats(m.linkedData->engineHandle, &stats);
+        return stats.resources.memoryBudget;
+    };
+    d->linkedData->budgetLevel = 1;       // 128 MiB while current
+    d->linkedData->secondBudgetLevel = 0; // 64 MiB once another is
+    struct Case
+    {
+        const char* what;
+        bool removeCurrent;
+        uint64_t budgetAfter;
+    };
+    for (const Case& c : {Case{"the current one removed", true, 128 * MiB},
+                          Case{"another one removed", false, 64 * MiB}})
+    {
+        system.SetActiveHandle(d->linkedData.Get());
+        ASSERT_EQ(budget(*d), 128 * MiB) << c.what;
+        system.RemoveHandle(c.removeCurrent ? d->linkedData.Get() : other->linkedData.Get());
+        system.SetActiveHandle(other->linkedData.Get());
+        EXPECT_EQ(budget(*d), c.budgetAfter) << c.what;
+    }
+    FreeResults();
+}
+
 TEST_F(SubstanceComputation, OnTheIdleMainThreadAHandleIsReleasedAtOnce)
 {
     SubstanceSystem& system = *GetSubstanceSystem();

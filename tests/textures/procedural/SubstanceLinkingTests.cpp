@@ -294,6 +294,9 @@ TEST(SubstanceLinkedData, TheLastReferenceFreesItsOwnCopyAndLeavesABorrowedBlock
     own->Retain();
     ASSERT_TRUE(own->CopyData(bytes, sizeof(bytes), none));
     EXPECT_FALSE(own->blockNotOwned);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(own) % 32, 0u) << "the record is 32-byte aligned";
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(own->block) % 32, 0u) << "so is its copy";
+    EXPECT_EQ(std::memcmp(own->block, bytes, sizeof(bytes)), 0);
     EXPECT_EQ(allocator->GetNumberOfAllocations(), before + 2) << "the record and its copy";
     own->Release();
     EXPECT_EQ(allocator->GetNumberOfAllocations(), before);

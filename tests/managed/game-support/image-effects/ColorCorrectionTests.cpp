@@ -223,6 +223,36 @@ TEST_F(ColorCorrection, TheCurvesAreBakedIntoLinearClampedTextures)
     ExpectCurveTexture(fx->depthCurveTexture.Get(), 1);
 }
 
+// Each of the seven curves starts as two keys, (0, 0) and (1, 1), both with
+// zero tangents.
+TEST_F(ColorCorrection, EveryCurveStartsAsTwoFlatKeysFromZeroToOne)
+{
+    MonoBehaviour* native = nullptr;
+    auto* fx = AddManaged<ColorCorrectionCurvesEffect>(databuild::ImageEffectShaderRows(), native);
+    ASSERT_NE(fx, nullptr);
+    const std::pair<const char*, AnimationCurve*> curves[] = {
+        {"red", fx->redCurve.Get()},           {"green", fx->greenCurve.Get()},
+        {"blue", fx->blueCurve.Get()},         {"depth", fx->depthCurve.Get()},
+        {"depth red", fx->depthRedCurve.Get()}, {"depth green", fx->depthGreenCurve.Get()},
+        {"depth blue", fx->depthBlueCurve.Get()},
+    };
+    for (const auto& [name, curve] : curves)
+    {
+        SCOPED_TRACE(name);
+        ASSERT_NE(curve, nullptr);
+        ASSERT_EQ(curve->get_length(), 2);
+        ambrel::ArrayOf<VeltoEngine::Keyframe>& keys = *curve->get_keys();
+        for (int k = 0; k < 2; ++k)
+        {
+            EXPECT_EQ(keys[k].m_Time, float(k));
+            EXPECT_EQ(keys[k].m_Value, float(k));
+            EXPECT_EQ(keys[k].m_InSlope, 0.0f);
+            EXPECT_EQ(keys[k].m_OutSlope, 0.0f);
+        }
+    }
+    EXPECT_NE(fx->redCurve.Get(), fx->greenCurve.Get()) << "each curve its own";
+}
+
 TEST_F(ColorCorrection, DefaultCurvesAreFlatAtBothEndsAndANullCurveLeavesTheTexturesUnbaked)
 {
     MonoBehaviour* native = nullptr;

@@ -6,6 +6,7 @@
 #include "managed/game-support/image-effects/EffectProperties.h"
 #include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
+#include "tests/support/ScopedInternalCall.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <cmath>
@@ -211,6 +212,27 @@ TEST_F(Contrast, WithoutTheirShadersBothSwitchOffWithOneLineAndTheImagePassesThr
         EXPECT_FALSE(native->GetEnabled());
         DestroyObjectImmediate(native, false);
     }
+}
+
+int32_t NoImageEffects()
+{
+    return 0;
+}
+
+// The stretch asks the device first: without image effects it switches off
+// before looking at its shaders, so even without them nothing is said.
+TEST_F(Contrast, WithoutImageEffectsTheStretchSwitchesOffBeforeItLooksAtItsShaders)
+{
+    velto::test::ScopedInternalCall none("VeltoEngine.SystemInfo::get_supportsImageEffects", &NoImageEffects);
+    MonoBehaviour* native = nullptr;
+    Add<ContrastStretchEffect>(native, false);
+    ASSERT_NE(native, nullptr);
+    ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+    const std::vector<uint8_t> picture = Render(2);
+    EXPECT_TRUE(RedAsDrawn(At(picture, SceneLayout::kRedX, SceneLayout::kRedY)));
+    EXPECT_FALSE(native->GetEnabled());
+    EXPECT_TRUE(log.Entries().empty()) << log.ConsoleText();
+    DestroyObjectImmediate(native, false);
 }
 } // namespace
 } // namespace effecttest

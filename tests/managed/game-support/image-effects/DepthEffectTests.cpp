@@ -216,6 +216,50 @@ TEST_F(DepthEffects, OcclusionSettingsAreClampedAndTheNoiseTilesTheOcclusionText
     EXPECT_EQ(VectorOf(fx->occlusionMaterial, EffectProperties::NoiseScale()), ColorRGBA(5.0f, 1.25f, 0, 0));
 }
 
+// Every frame holds each setting to its range at both ends and keeps a
+// value inside it.
+TEST_F(DepthEffects, EachOcclusionSettingIsHeldToBothEndsOfItsRange)
+{
+    AmbientOcclusionEffect* fx = AddEffect<AmbientOcclusionEffect>();
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    ASSERT_TRUE(fx->occlusionSupported);
+    struct Settings
+    {
+        int downsample;
+        float radius, minDepth, strength, attenuation;
+        int blur;
+    };
+    struct Case
+    {
+        const char* what;
+        Settings set, held;
+    };
+    const Case cases[] = {
+        {"below", {0, 0.01f, 0.0f, 0.1f, 0.1f, -1}, {1, 0.05f, 0.00001f, 0.5f, 0.2f, 0}},
+        {"above", {9, 3.0f, 0.9f, 6.0f, 5.0f, 7}, {6, 1.0f, 0.5f, 4.0f, 2.0f, 4}},
+        {"inside", {5, 0.9f, 0.4f, 3.5f, 1.5f, 3}, {5, 0.9f, 0.4f, 3.5f, 1.5f, 3}},
+    };
+    Images images(120, 60);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fx->downsampleFactor = c.set.downsample;
+        fx->sampleRadius = c.set.radius;
+        fx->minDepthDifference = c.set.minDepth;
+        fx->occlusionStrength = c.set.strength;
+        fx->attenuation = c.set.attenuation;
+        fx->blurAmount = c.set.blur;
+        fx->OnRenderImage(images.source, images.destination);
+        EXPECT_EQ(fx->downsampleFactor, c.held.downsample);
+        EXPECT_FLOAT_EQ(fx->sampleRadius, c.held.radius);
+        EXPECT_FLOAT_EQ(fx->minDepthDifference, c.held.minDepth);
+        EXPECT_FLOAT_EQ(fx->occlusionStrength, c.held.strength);
+        EXPECT_FLOAT_EQ(fx->attenuation, c.held.attenuation);
+        EXPECT_EQ(fx->blurAmount, c.held.blur);
+    }
+}
+
 // Disabled, the occlusion destroys its material at once (the field keeps
 // the dead reference; the next frame makes a new one).
 TEST_F(DepthEffects, DisabledTheOcclusionDestroysItsMaterialAtOnce)

@@ -186,7 +186,8 @@ const Defaults kDefaults[] = {
                                    {"exposure", f.exposure, 1.5},
                                    {"middleGray", f.middleGray, 0.4},
                                    {"whitePoint", f.whitePoint, 2.0},
-                                   {"adaptionSpeed", f.adaptionSpeed, 1.5}};
+                                   {"adaptionSpeed", f.adaptionSpeed, 1.5},
+                                   {"adaptationFormat", double(f.adaptationFormat), 2}};
      }},
     {"GlobalFog",
      [](EffectDefaults& t)
@@ -342,7 +343,8 @@ const Defaults kDefaults[] = {
                                    {"channelTiling.x", f.channelTiling.x, 64.0},
                                    {"channelTiling.y", f.channelTiling.y, 64.0},
                                    {"channelTiling.z", f.channelTiling.z, 64.0},
-                                   {"monochromeTiling", f.monochromeTiling, 64.0}};
+                                   {"monochromeTiling", f.monochromeTiling, 64.0},
+                                   {"grainFilterMode", double(f.grainFilterMode), 1}};
      }},
     {"NoiseAndScratches",
      [](EffectDefaults& t)
@@ -463,6 +465,7 @@ const Defaults kDefaults[] = {
                                    {"maxVelocity", f.maxVelocity, 8.0},
                                    {"minVelocity", f.minVelocity, 0.1},
                                    {"velocityScale", f.velocityScale, 0.375},
+                                   {"depthSoftness", f.depthSoftness, 0.005},
                                    {"velocityDownsample", double(f.velocityDownsample), 1},
                                    {"excludeLayers", double(f.excludeLayers.get_value()), 0},
                                    {"jitter", f.jitter, 0.05},

@@ -508,6 +508,25 @@ TEST_F(FastBlurTest, AKeptPictureHoldsWhileTheViewHoldsAndIsBlurredAgainWhenTheC
 // the shared material gone too): the call it is missing in copies its source
 // unchanged (not a blur, not a kept picture), says so once and switches the
 // effect off.
+// The four-tap blur starts only when its shared material's shader is
+// supported: one the device cannot run switches it off at its start and
+// the picture passes through.
+TEST_F(FastBlurTest, TheFourTapBlurWithAnUnsupportedShaderSwitchesOffAtItsStart)
+{
+    const std::vector<uint8_t> plain = Render(1);
+    MonoBehaviour* effect = Add(Kind::kBlur);
+    ASSERT_NE(effect, nullptr);
+    Script<BlurEffect>(effect)->blurShader =
+        ShaderFromText("Shader \"Hidden/EffectTests/Unsupported\" { SubShader { Pass { Program \"vp\" "
+                       "{ SubProgram \"gles3 \" { \"!!GLES31AEP\" } } } } Fallback Off }");
+    BlurEffect::sharedMaterial = nullptr;
+    velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kCallback,
+                                      velto::test::ScopedLogCapture::Console::kSilence);
+    const std::vector<uint8_t> picture = Render(2);
+    EXPECT_FALSE(effect->GetEnabled());
+    EXPECT_EQ(picture, plain);
+}
+
 TEST_F(FastBlurTest, AShaderLostWhileRunningCopiesTheSourceUnchangedAndSwitchesOff)
 {
     struct Case

@@ -10,6 +10,7 @@
 #include "managed/engine-api/Cameras.h"
 #include "managed/game-support/image-effects/ImageEffectBases.h"
 #include "managed/game-support/image-effects/FastBlurEffects.h"
+#include "tests/managed/engine-api/EngineApiTestSupport.h"
 #include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
 #include "tests/managed/game-support/image-effects/EffectTestSupport.h"
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
@@ -465,6 +466,42 @@ TEST_F(ImageEffectBases, CheckingForDepthTwiceSetsTheDepthBitAndKeepsTheOthers)
     EXPECT_TRUE(effect->supported);
     EXPECT_TRUE(effect->hdrTexturesSupported) << "the device renders half floats";
     EXPECT_EQ(effect->SupportsComputeEffects(), effect->computeSupported);
+}
+
+// The HDR check answers the plain check's failure even where HDR textures
+// exist, and the check without arguments asks for no depth: on a device
+// without the depth format it passes and leaves the camera's depth mode.
+TEST_F(ImageEffectBases, TheHdrCheckKeepsTheDepthChecksFailureAndTheBareCheckAsksNoDepth)
+{
+    GfxCaps& caps = GetGfxCaps();
+    const GfxCaps saved = caps;
+    auto* effect = AddEffect<BareEffect>(kNoRows);
+    ASSERT_NE(effect, nullptr);
+    GetCamera().SetDepthTextureMode(0);
+    caps.supportsRenderTextureFormat[1] = false;
+    EXPECT_FALSE(effect->CheckDeviceSupport(true, true)) << "no depth format, HDR there";
+    EXPECT_TRUE(effect->hdrTexturesSupported);
+    EXPECT_FALSE(effect->supported);
+    EXPECT_TRUE(effect->CheckDeviceSupport()) << "no depth asked for";
+    EXPECT_TRUE(effect->supported);
+    EXPECT_EQ(GetCamera().GetDepthTextureMode(), 0);
+    caps = saved;
+}
+
+// Asking for depth takes the object's camera: on an object whose camera is
+// gone that is a managed null reference, not a crash.
+TEST_F(ImageEffectBases, AskingForDepthWithoutACameraIsANullReference)
+{
+    auto* go = VE::New<VE::GameObject, &VE::GameObject::CtorWithName>(ambrel::NewString("Bare"));
+    ambrel::Class* klass = ambrel::FindClassInAnyImage(kTestNamespace, "BareEffect");
+    auto* effect = static_cast<BareEffect*>(go->AddComponent(ambrel::GetSystemType(klass)));
+    ASSERT_NE(effect, nullptr);
+    VE::Camera* camera = go->GetComponent<VE::Camera>();
+    ASSERT_NE(camera, nullptr);
+    VE::EngineObject::DestroyImmediate(camera, false);
+    ASSERT_EQ(go->GetComponent<VE::Camera>(), nullptr) << "the camera could not be taken away";
+    EXPECT_EQ(apitest::ManagedExceptionOf([&] { effect->CheckDeviceSupport(true); }), "NullReferenceException");
+    VE::EngineObject::DestroyImmediate(go, false);
 }
 
 TEST_F(ImageEffectBases, TheBasePrepareResourcesWarnsThatItShouldBeOverridden)

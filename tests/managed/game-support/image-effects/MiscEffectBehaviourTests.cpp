@@ -58,6 +58,25 @@ TEST_F(MiscEffectBehaviour, EdgeModesAddTheCameraTextureTheyReadAndALaterChangeA
     EXPECT_EQ(GetCamera().GetDepthTextureMode(), 3) << "values once added stay";
 }
 
+// Each mode adds only the camera texture it reads: the depth-normals modes
+// value 2, the depth modes value 1, the luminance mode nothing.
+TEST_F(MiscEffectBehaviour, EachEdgeModeAddsOnlyItsOwnCameraTexture)
+{
+    EdgeDetectionEffect* fx = AddEffect<EdgeDetectionEffect>();
+    ASSERT_NE(fx, nullptr);
+    const std::pair<EdgeDetectMode, int> cases[] = {
+        {EdgeDetectMode::DepthNormalsA, 2}, {EdgeDetectMode::DepthNormalsB, 2}, {EdgeDetectMode::DepthA, 1},
+        {EdgeDetectMode::DepthB, 1},        {EdgeDetectMode::Luminance, 0},
+    };
+    for (const auto& [mode, value] : cases)
+    {
+        GetCamera().SetDepthTextureMode(0);
+        fx->edgeMode = mode;
+        fx->ApplyCameraDepthMode();
+        EXPECT_EQ(GetCamera().GetDepthTextureMode(), value) << int(mode);
+    }
+}
+
 // A five-pass shader whose pass p paints (40 (p + 1), 0, 0): the mode is the
 // pass. The effect runs before the transparent sprites, so the background
 // shows what it drew.

@@ -8,6 +8,7 @@
 #include "managed/game-support/image-effects/EffectProperties.h"
 #include "managed/game-support/image-effects/NoiseEffects.h"
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
+#include "tests/support/ScopedInternalCall.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <string>
@@ -243,6 +244,35 @@ TEST_F(Noise, WithoutTheColourNoiseShaderTheScratchesDrawMonochromeNoise)
     ASSERT_FALSE(mono.empty());
     ASSERT_NE(mono, colour) << "the two shaders draw different noise";
     EXPECT_EQ(fallback, mono);
+}
+
+int32_t NoImageEffects()
+{
+    return 0;
+}
+
+// The device comes first: without image effects the scratches switch off
+// without looking at their shaders, so a missing one says nothing and an
+// unsupported colour one sets no fallback.
+TEST_F(Noise, WithoutImageEffectsTheScratchesSwitchOffBeforeTheirShaderChecks)
+{
+    velto::test::ScopedInternalCall none("VeltoEngine.SystemInfo::get_supportsImageEffects", &NoImageEffects);
+    const std::string unsupported = "Shader \"Hidden/EffectTests/Unsupported\" { SubShader { Pass { Program \"vp\" "
+                                    "{ SubProgram \"gles3 \" { \"!!GLES31AEP\" } } } } Fallback Off }";
+    for (const bool missing : {true, false})
+    {
+        SCOPED_TRACE(missing ? "colour shader missing" : "colour shader unsupported");
+        MonoBehaviour* native = nullptr;
+        auto* fx = AddScratches(native);
+        ASSERT_NE(fx, nullptr);
+        fx->colorNoiseShader = missing ? nullptr : ShaderFromText(unsupported);
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        Render(2);
+        EXPECT_FALSE(native->GetEnabled());
+        EXPECT_FALSE(fx->useBasicFallback);
+        EXPECT_TRUE(log.Entries().empty()) << log.ConsoleText();
+        DestroyObjectImmediate(native, false);
+    }
 }
 
 // Both shaders are needed: either one missing switches the effect off with

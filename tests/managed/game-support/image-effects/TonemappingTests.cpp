@@ -5,6 +5,7 @@
 // sizes too small to halve), its first frame setting the luminance and later
 // ones adapting it, temporaries handed back, missing shaders.
 #include "Runtime/camera/Camera.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/textures/Texture2D.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
@@ -314,6 +315,22 @@ TEST_F(Tonemapping, WithoutItsShaderItSwitchesOffWithOneLine)
     Render(3);
     EXPECT_EQ(log.Count("Missing shader in"), 1u) << log.ConsoleText();
     EXPECT_FALSE(native->GetEnabled());
+}
+
+// The tonemapping needs HDR textures: a device without the half-float
+// format switches it off with the one unsupported-platform warning.
+TEST_F(Tonemapping, WithoutHdrTexturesItSwitchesOffWithOneWarning)
+{
+    GfxCaps& caps = GetGfxCaps();
+    const GfxCaps saved = caps;
+    MonoBehaviour* native = nullptr;
+    ASSERT_NE(Add(native), nullptr);
+    caps.supportsRenderTextureFormat[2] = false;
+    ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+    Render(2);
+    caps = saved;
+    EXPECT_FALSE(native->GetEnabled());
+    EXPECT_EQ(log.Count("not supported on the current platform"), 1u) << log.ConsoleText();
 }
 } // namespace
 } // namespace effecttest
