@@ -742,6 +742,48 @@ TEST_F(ClothTest, ReadBackBlendsOnlyWithMotionConstraints)
             EXPECT_NEAR(vertices[i].position[axis], want[axis], 1e-5f) << "vertex " << i << " axis " << axis;
     }
     data->unlock();
+
+    // Skinned at full weight again, the constraints go; a weight set
+    // afterwards finds none to blend with.
+    cloth.SetSimulationWeight(1);
+    for (int i = 0; i < 6; ++i)
+        vertices[i] = {rest[i], Vector3f(0, 1, 0)};
+    physics().UpdateClothSkinning(cloth, &vertices[0].position, nullptr, sizeof(SkinnedVertex), false);
+    EXPECT_EQ(cloth.GetPlatformCloth()->getNbMotionConstraints(), 0u);
+    StepClothScene(10);
+    cloth.SetSimulationWeight(0.5f);
+    cloth.ReadBack();
+    data = cloth.GetPlatformCloth()->lockParticleData(PxClothParticleDataFlag::eREAD);
+    ASSERT_NE(data, nullptr);
+    for (int i = 0; i < 6; ++i)
+    {
+        const PxVec3 sim = data->particles[i].pos;
+        EXPECT_EQ(vertices[i].position, Vector3f(sim.x, sim.y, sim.z)) << "vertex " << i << ": the simulated position";
+    }
+    data->unlock();
+
+    // Constraints set, then the cloth made again: the new platform cloth has
+    // none until they are set on it.
+    for (int i = 0; i < 6; ++i)
+        vertices[i] = {rest[i], Vector3f(0, 1, 0)};
+    physics().UpdateClothSkinning(cloth, &vertices[0].position, nullptr, sizeof(SkinnedVertex), false);
+    ASSERT_EQ(cloth.GetPlatformCloth()->getNbMotionConstraints(), 6u);
+    cloth.Initialize();
+    ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+    cloth.SetSimulationWeight(1);
+    physics().UpdateClothSkinning(cloth, &vertices[0].position, nullptr, sizeof(SkinnedVertex), false);
+    EXPECT_EQ(cloth.GetPlatformCloth()->getNbMotionConstraints(), 0u);
+    StepClothScene(10);
+    cloth.SetSimulationWeight(0.5f);
+    cloth.ReadBack();
+    data = cloth.GetPlatformCloth()->lockParticleData(PxClothParticleDataFlag::eREAD);
+    ASSERT_NE(data, nullptr);
+    for (int i = 0; i < 6; ++i)
+    {
+        const PxVec3 sim = data->particles[i].pos;
+        EXPECT_EQ(vertices[i].position, Vector3f(sim.x, sim.y, sim.z)) << "vertex " << i << " of the new cloth";
+    }
+    data->unlock();
     cloth.ReleaseCloth();
 }
 // The skin comes in the renderer's frame; the platform cloth is moved to

@@ -1,6 +1,7 @@
 // The physics manager's settings and the colliders' shapes: layer matrix,
 // contact offset, filter words and shape flags, sphere sizes and bounds,
 // the filter shader's pair flags.
+#include "core/memory/MemoryManager.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
@@ -13,6 +14,7 @@
 #include "tests/support/ScopedLogCapture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 using namespace physics3d_test;
@@ -530,8 +532,68 @@ TEST(PhysXErrorStream, DebugInfoIsALogLineWarningsNothingAndTheRestErrors)
         {
             EXPECT_EQ(entries[0].message, "platform says");
             EXPECT_EQ(entries[0].mode, c.mode) << c.code;
+            // Errors say where in the platform they arose; info lines do not.
+            const bool error = c.mode == kLogModeError;
+            EXPECT_EQ(entries[0].file, error ? "Scene.cpp" : "") << c.code;
+            if (error)
+                EXPECT_EQ(entries[0].line, 12) << c.code;
         }
     }
+}
+
+// What the platform allocates comes from the engine under the physics label,
+// 16-byte aligned with no options, and goes back under the same label.
+struct PlatformBlock
+{
+    void* block = nullptr;
+    size_t size = 0;
+    int32_t alignment = 0;
+    MemoryLabel label = -1;
+    int32_t options = -1;
+    void* freed = nullptr;
+    MemoryLabel freedLabel = -1;
+};
+PlatformBlock gPlatformBlock;
+constexpr size_t kPlatformBlockSize = 4321;
+void NotePlatformAllocate(void* block, size_t size, int32_t alignment, MemoryLabel label, int32_t options,
+                          const char*, int)
+{
+    if (size == kPlatformBlockSize)
+    {
+        gPlatformBlock.block = block;
+        gPlatformBlock.size = size;
+        gPlatformBlock.alignment = alignment;
+        gPlatformBlock.label = label;
+        gPlatformBlock.options = options;
+    }
+}
+void NotePlatformFree(void* block, MemoryLabel label)
+{
+    if (block != nullptr && block == gPlatformBlock.block)
+    {
+        gPlatformBlock.freed = block;
+        gPlatformBlock.freedLabel = label;
+    }
+}
+constexpr AllocationObserver kPlatformBlockObserver = {nullptr, &NotePlatformAllocate, nullptr, &NotePlatformFree,
+                                                       nullptr};
+
+TEST(PhysXAllocator, BlocksComeAlignedUnderThePhysicsLabelAndGoBackUnderIt)
+{
+    gPlatformBlock = {};
+    SetAllocationObserver(&kPlatformBlockObserver);
+    void* block = GetNovodexAllocator().allocate(kPlatformBlockSize, "PxActor", "Actor.cpp", 7);
+    std::memset(block, 0xAB, kPlatformBlockSize);
+    GetNovodexAllocator().deallocate(block);
+    SetAllocationObserver(nullptr);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+    EXPECT_EQ(gPlatformBlock.block, block);
+    EXPECT_EQ(gPlatformBlock.alignment, 16);
+    EXPECT_EQ(gPlatformBlock.label, kMemPhysics);
+    EXPECT_EQ(gPlatformBlock.options, 0);
+    EXPECT_EQ(gPlatformBlock.freed, block);
+    EXPECT_EQ(gPlatformBlock.freedLabel, kMemPhysics);
 }
 // Reset makes the layer matrix 32 words again: words kept, missing ones all
 // colliding, extra ones dropped.

@@ -168,6 +168,32 @@ TEST_F(QueryTest, SegmentCastReportsTheClosestSolidHitPerSegment)
     EXPECT_EQ(hits[2].colliderInstanceID, ball.GetInstanceID());
 }
 
+// A segment must be longer than 1e-6 to be cast at all: one shorter that
+// crosses the floor hits nothing, one just longer hits it.
+TEST_F(QueryTest, SegmentCastSkipsSegmentsOfNoLength)
+{
+    Floor(10);
+    const struct
+    {
+        float top, bottom;
+        bool hits;
+    } cases[] = {
+        {0, 0, false},        // on the surface
+        {3e-7f, -4e-7f, false}, // 7e-7 long, across it
+        {1e-6f, -1e-6f, true},  // 2e-6 long
+        {0.5f, -0.5f, true},
+    };
+    for (const auto& c : cases)
+    {
+        const CollisionRay segment[] = {{3, Vector3f(2, c.top, 3), Vector3f(2, c.bottom, 3)}};
+        CollisionRayHit hits[1];
+        const int n = GetPhysXRaycast()->BatchSegmentCast(segment, 1, hits, 0xFFFFFFFFu, false, kQueryTriggerCollide);
+        EXPECT_EQ(n, c.hits ? 1 : 0) << c.top << " to " << c.bottom;
+        if (n == 1)
+            EXPECT_NEAR(hits[0].point.y, 0, 1e-6f);
+    }
+}
+
 // The nearest solid hit wins whatever order the shapes are met in, and a
 // segment that starts inside a ball does not stop there. The two stacks
 // are made in opposite orders, the floor between them.
@@ -442,6 +468,46 @@ TEST_F(MeshColliderTest, AConvexColliderUsesTheSharedHullOfTheMesh)
     EXPECT_EQ(used.convexMesh->getReferenceCount(), 2u) << "the table's and the shape's";
     m.SetEnabled(false);
     DropUnusedSharedCollisionMeshes(mesh.GetInstanceID());
+}
+
+// A mesh keeps its hull and its triangle mesh for all their users: the last
+// user of one going leaves the other where it is, for each of the two.
+TEST_F(MeshColliderTest, OneSharedFormGoingKeepsTheOtherInUse)
+{
+    Mesh& mesh = MakeFloorMesh(1);
+    for (bool hullStays : {true, false})
+    {
+        SCOPED_TRACE(hullStays ? "the hull stays" : "the triangle mesh stays");
+        MeshCollider* users[2] = {};
+        for (bool convex : {false, true})
+        {
+            Velto::GameObject& go = Make(convex ? "Hull" : "Triangles", Vector3f(0, 0, 0), {});
+            AddComponent(go, kClassMeshCollider, nullptr, nullptr);
+            MeshCollider& m = Get<MeshCollider>(go);
+            m.SetConvex(convex);
+            m.SetSharedMesh(mesh.GetInstanceID());
+            ASSERT_NE(m.GetShape(), nullptr);
+            ASSERT_TRUE(m.UsesSharedMesh());
+            users[convex] = &m;
+        }
+        PxConvexMeshGeometry hull;
+        PxTriangleMeshGeometry triangles;
+        ASSERT_TRUE(users[1]->GetShape()->getConvexMeshGeometry(hull));
+        ASSERT_TRUE(users[0]->GetShape()->getTriangleMeshGeometry(triangles));
+        users[hullStays ? 0 : 1]->SetEnabled(false);
+        if (hullStays)
+        {
+            EXPECT_EQ(GetSharedCollisionMesh(mesh, true), hull.convexMesh) << "not cooked again";
+            EXPECT_EQ(hull.convexMesh->getReferenceCount(), 2u) << "the table's and the shape's";
+        }
+        else
+        {
+            EXPECT_EQ(GetSharedCollisionMesh(mesh, false), triangles.triangleMesh) << "not cooked again";
+            EXPECT_EQ(triangles.triangleMesh->getReferenceCount(), 2u) << "the table's and the shape's";
+        }
+        users[hullStays ? 1 : 0]->SetEnabled(false);
+        DropUnusedSharedCollisionMeshes(mesh.GetInstanceID());
+    }
 }
 
 // A hull is cooked with a limit of 256 vertices: a mesh of 257 points on a
