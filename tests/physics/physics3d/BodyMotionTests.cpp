@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <limits>
 
 using namespace physics3d_test;
 using namespace physx;
@@ -96,6 +97,27 @@ TEST_F(BodyMotionTest, InterpolationBlendsThePreviousAndTheCurrentPoseByTheFrame
     FrameAfterStep(0);
     manager().InterpolatePoses();
     EXPECT_NEAR(body.GetTransform().GetPosition().x, pose.p.x, 1e-5f);
+}
+
+// A fixed step that is not longer than zero simulates nothing: no time
+// passes, no body moves, and the platform is not asked for a step it
+// would refuse.
+TEST_F(BodyMotionTest, AFixedStepOfNoLengthSimulatesNothing)
+{
+    Rigidbody& body = Ball(Vector3f(0, 0, 0), 0);
+    for (float dt : {0.0f, -kFixed, std::numeric_limits<float>::quiet_NaN()})
+    {
+        gClock.fixedDeltaTime = dt;
+        const double simulated = manager().GetSimulatedTime();
+        velto::test::ScopedLogCapture log;
+        manager().SimulateFixedStep();
+        EXPECT_TRUE(log.Messages().empty()) << dt << ": " << log.Messages()[0];
+        EXPECT_EQ(manager().GetSimulatedTime(), simulated) << dt;
+        EXPECT_EQ(body.GetActor()->getGlobalPose().p.x, 0.0f) << dt;
+    }
+    gClock.fixedDeltaTime = kFixed;
+    manager().SimulateFixedStep();
+    EXPECT_GT(body.GetActor()->getGlobalPose().p.x, 0.0f) << "a real step moves it";
 }
 
 // Extrapolation runs the pose on by the velocities for the time since the
@@ -527,6 +549,8 @@ TEST_F(BodyMotionTest, ABodyWithoutAnActorKeepsItsMassForTheActorToCome)
         body.SetCollisionDetectionMode(0);
         body.SetDetectCollisions(false);
         body.SetDetectCollisions(true);
+        body.UpdateMassDistribution();
+        body.ApplyConstraints();
         EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
         EXPECT_EQ(body.GetActor(), nullptr);
     }

@@ -152,6 +152,84 @@ TEST_F(PhysicsManagerTest, TheStoredFormNamesEachSettingWithItsTypeAndFlags)
     EXPECT_EQ(std::string(data.Type()), "unsigned int");
 }
 
+// The query filter's rules in order: the ignored actor, triggers by the
+// trigger mode, bodies that detect no collisions, then the layer mask; hits
+// from inside a shape are dropped afterwards. A query made while no physics
+// manager object exists is filtered by the same rules.
+TEST_F(PhysicsManagerTest, TheQueryFilterAppliesItsRulesWithOrWithoutAManager)
+{
+    Velto::GameObject& solidObject = Make("Solid", Vector3f(0, 0, 0), {kClassSphereCollider});
+    solidObject.SetLayer(3);
+    SphereCollider& solid = Get<SphereCollider>(solidObject);
+    solid.PostLoad(0);
+    Velto::GameObject& zoneObject = Make("Zone", Vector3f(5, 0, 0), {kClassSphereCollider});
+    SphereCollider& zone = Get<SphereCollider>(zoneObject);
+    zone.PostLoad(0);
+    zone.SetIsTrigger(true);
+    Velto::GameObject& ghostObject = Make("Ghost", Vector3f(10, 0, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(ghostObject).PostLoad(0);
+    Get<Rigidbody>(ghostObject).SetDetectCollisions(false);
+    SphereCollider& ghost = Get<SphereCollider>(ghostObject);
+    for (SphereCollider* c : {&solid, &zone, &ghost})
+        ASSERT_NE(c->GetShape(), nullptr) << c->GetGameObject().GetName();
+    // A query may name a collider in its filter words; one that ignores the
+    // shape's collider does not hit it.
+    Velto::GameObject& askerObject = Make("Asker", Vector3f(0, 20, 0), {kClassSphereCollider});
+    SphereCollider& asker = Get<SphereCollider>(askerObject);
+    IgnoreListAccess::Of(asker) = {&solid};
+    const uintptr_t address = reinterpret_cast<uintptr_t>(&asker);
+    const PxFilterData naming(0, static_cast<PxU32>(address), 0, static_cast<PxU32>(static_cast<uint64_t>(address) >> 32));
+    const struct
+    {
+        const char* what;
+        SphereCollider* collider;
+        bool ignoreItsActor;
+        int triggerMode;
+        int32_t layerMask;
+        bool named; // the query names the asker
+        PxQueryHitType::Enum expected; // for a touch query
+    } cases[] = {
+        {"a solid shape", &solid, false, kQueryTriggerIgnore, -1, false, PxQueryHitType::eTOUCH},
+        {"the ignored actor", &solid, true, kQueryTriggerIgnore, -1, false, PxQueryHitType::eNONE},
+        {"outside the layer mask", &solid, false, kQueryTriggerIgnore, ~(1 << 3), false, PxQueryHitType::eNONE},
+        {"only its layer", &solid, false, kQueryTriggerIgnore, 1 << 3, false, PxQueryHitType::eTOUCH},
+        {"a trigger, triggers ignored", &zone, false, kQueryTriggerIgnore, -1, false, PxQueryHitType::eNONE},
+        {"a trigger, triggers hit", &zone, false, kQueryTriggerCollide, -1, false, PxQueryHitType::eTOUCH},
+        {"a body detecting nothing", &ghost, false, kQueryTriggerCollide, -1, false, PxQueryHitType::eNONE},
+        {"asked by a collider ignoring it", &solid, false, kQueryTriggerIgnore, -1, true, PxQueryHitType::eNONE},
+        {"asked by a collider ignoring another", &zone, false, kQueryTriggerCollide, -1, true, PxQueryHitType::eTOUCH},
+    };
+    for (bool withManager : {true, false})
+    {
+        SetManagerSlot(kPhysicsManagerSlot, withManager ? &manager() : nullptr);
+        for (const auto& c : cases)
+        {
+            if (c.named && !withManager)
+                continue; // the ignore lists are the manager's to ask
+            PxShape* shape = c.collider->GetShape();
+            PxRigidActor* actor = shape->getActor();
+            for (bool block : {false, true})
+            {
+                CastFilter filter(c.ignoreItsActor ? actor : nullptr, block, c.layerMask, c.triggerMode);
+                PxHitFlags flags = PxHitFlags(0);
+                PxQueryHitType::Enum want = c.expected;
+                if (block && want == PxQueryHitType::eTOUCH)
+                    want = PxQueryHitType::eBLOCK;
+                EXPECT_EQ(filter.preFilter(c.named ? naming : PxFilterData(), shape, actor, flags), want)
+                    << c.what << (block ? ", block" : ", touch") << (withManager ? "" : ", no manager");
+            }
+        }
+        CastFilter filter(nullptr, true, -1, kQueryTriggerIgnore);
+        PxRaycastHit hit;
+        hit.distance = 0;
+        EXPECT_EQ(filter.postFilter(PxFilterData(), hit), PxQueryHitType::eNONE) << "started inside";
+        hit.distance = 0.25f;
+        EXPECT_EQ(filter.postFilter(PxFilterData(), hit), PxQueryHitType::eBLOCK);
+    }
+    SetManagerSlot(kPhysicsManagerSlot, &manager());
+    IgnoreListAccess::Of(asker).clear();
+}
+
 TEST_F(PhysicsManagerTest, WheelRaysSkipTheirVehicleTriggersAndIgnoredShapes)
 {
     manager().SetLayerCollisionWord(4, ~(1u << 5));
@@ -536,7 +614,9 @@ TEST(PhysXErrorStream, DebugInfoIsALogLineWarningsNothingAndTheRestErrors)
             const bool error = c.mode == kLogModeError;
             EXPECT_EQ(entries[0].file, error ? "Scene.cpp" : "") << c.code;
             if (error)
+            {
                 EXPECT_EQ(entries[0].line, 12) << c.code;
+            }
         }
     }
 }

@@ -180,6 +180,9 @@ TEST_F(ModuleInterfaceTest, WithoutPhysicsNothingIsCooked)
         EXPECT_EQ(physics->CreateMeshFromMesh(mesh, convex, identity, 0), nullptr) << convex;
         EXPECT_EQ(physics->CreateMeshFromStream(convex, cooked.data(), static_cast<int32_t>(cooked.size())), nullptr)
             << convex;
+        MemoryStream stream(nullptr, 0);
+        EXPECT_FALSE(CookCollisionMesh(mesh, convex, identity, 0, stream)) << convex;
+        EXPECT_EQ(stream.GetLength(), 0u) << convex;
     }
     PhysicsManager::InitializePhysics();
     ASSERT_NE(GetPhysicsScene(), nullptr);

@@ -33,6 +33,15 @@ struct ProbeEvent
     int events = 0;       // of a collision record
     Vector3f velocity{0, 0, 0}; // of "OnDidVelocityChange"
     std::vector<Vector3f> points; // of a collision record's contacts
+    // The rest of a collision record, as the receiver got it.
+    int swapped = -1;
+    std::string body0, body1;         // game objects of the bodies, "" for none
+    std::string collider0, collider1; // and of the colliders
+    Vector3f impulse{0, 0, 0};
+    Vector3f relativeVelocity{0, 0, 0};
+    uint64_t contactCount = 0;
+    std::vector<Vector3f> normals;
+    std::vector<std::pair<std::string, std::string>> contactColliders; // this, other
 };
 
 class ContactProbe3D : public Velto::Component

@@ -190,7 +190,38 @@ TEST_F(QueryTest, SegmentCastSkipsSegmentsOfNoLength)
         const int n = GetPhysXRaycast()->BatchSegmentCast(segment, 1, hits, 0xFFFFFFFFu, false, kQueryTriggerCollide);
         EXPECT_EQ(n, c.hits ? 1 : 0) << c.top << " to " << c.bottom;
         if (n == 1)
+        {
             EXPECT_NEAR(hits[0].point.y, 0, 1e-6f);
+        }
+    }
+}
+
+// A candidate is met anywhere within its whole bounds: segments that graze a
+// ball near its rim, along each axis, hit it where its surface is.
+TEST_F(QueryTest, SegmentCastMeetsABallNearItsRimOnEveryAxis)
+{
+    Ball("Ball", Vector3f(0, 1, 0));
+    const float rim = std::sqrt(0.25f - 0.16f); // of a 0.5 ball, 0.4 off its centre
+    const struct
+    {
+        Vector3f start, end, hit;
+    } cases[] = {
+        {{0.4f, 5, 0}, {0.4f, -5, 0}, {0.4f, 1 + rim, 0}},
+        {{0, 5, -0.4f}, {0, -5, -0.4f}, {0, 1 + rim, -0.4f}},
+        {{-5, 1.4f, 0}, {5, 1.4f, 0}, {-rim, 1.4f, 0}},
+        {{0, 1.4f, 5}, {0, 1.4f, -5}, {0, 1.4f, rim}},
+        {{5, 1, 0.4f}, {-5, 1, 0.4f}, {rim, 1, 0.4f}},
+    };
+    for (const auto& c : cases)
+    {
+        const CollisionRay segment[] = {{0, c.start, c.end}};
+        CollisionRayHit hits[1];
+        ASSERT_EQ(GetPhysXRaycast()->BatchSegmentCast(segment, 1, hits, 0xFFFFFFFFu, false, kQueryTriggerCollide), 1)
+            << c.start.x << "," << c.start.y << "," << c.start.z;
+        // Near the rim a small error of the ray's distance moves the point
+        // most along the segment.
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(hits[0].point[axis], c.hit[axis], 1e-2f) << c.start.x << "," << c.start.y << " axis " << axis;
     }
 }
 

@@ -83,6 +83,93 @@ TEST_F(ReportTest, ContactPointsLieWhereTheShapesMeet)
     }
 }
 
+// Every collision record a side receives says which side it is, carries the
+// velocity of actor 0 minus that of actor 1 (a static actor's counts as
+// zero) as the step left them, the contact normals from shape 1 towards
+// shape 0 with the colliders of each contact, and the contacts' impulses
+// summed: what pushed actor 0, so over the whole meeting they add up to
+// its change of momentum along the normal. Gravity is off; a body of mass 1.
+TEST_F(ReportTest, CollisionRecordsCarryTheSidesVelocitiesNormalsAndImpulses)
+{
+    ContactProbe3D::interest = kAsksCollisionStay | kAsksCollisionEnterExit;
+    const struct
+    {
+        const char* what;
+        bool secondBody; // else the static ground
+        Vector3f at, velocity, otherAt, otherVelocity;
+        Vector3f along; // the normal's line, for the impulse
+    } cases[] = {
+        {"two bodies meeting", true, {-0.6f, 5, 0}, {4, 0, 0}, {0.6f, 5, 0}, {-1, 0, 0}, {1, 0, 0}},
+        {"a body landing on the ground", false, {0, 0.6f, 0}, {0, -3, 0}, {}, {}, {0, 1, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ProbeEvents().clear();
+        Rigidbody& ball = FallingBall("Ball", c.at);
+        ball.SetUseGravity(false);
+        ball.SetVelocity(c.velocity);
+        Rigidbody* other = nullptr;
+        SphereCollider* ground = nullptr;
+        if (c.secondBody)
+        {
+            other = &FallingBall("Other", c.otherAt);
+            other->SetUseGravity(false);
+            other->SetVelocity(c.otherVelocity);
+        }
+        else
+            ground = &Ground();
+        const auto velocityOf = [&](const std::string& name) {
+            if (name == "Ball")
+                return ball.GetVelocity();
+            return other != nullptr && name == "Other" ? other->GetVelocity() : Vector3f(0, 0, 0);
+        };
+        const auto positionOf = [&](const std::string& name) {
+            return name == "Ball" ? ball.GetPosition() : other != nullptr ? other->GetPosition() : Vector3f(0, -50, 0);
+        };
+        const Vector3f start = ball.GetVelocity();
+        Vector3f pushed(0, 0, 0);
+        size_t records = 0;
+        for (int step = 0; step < 20; ++step)
+        {
+            ProbeEvents().clear();
+            Step();
+            for (const ProbeEvent& e : ProbeEvents())
+            {
+                if (e.receiver != "Ball" || e.message.rfind("OnCollision", 0) != 0)
+                    continue;
+                ++records;
+                const bool ballIsSide0 = e.collider0 == "Ball";
+                EXPECT_EQ(e.swapped, ballIsSide0 ? 0 : 1) << e.message;
+                EXPECT_EQ(e.body0, ballIsSide0 ? "Ball" : (other != nullptr ? "Other" : ""));
+                EXPECT_EQ(e.body1, ballIsSide0 ? (other != nullptr ? "Other" : "") : "Ball");
+                const Vector3f relative = velocityOf(e.body0) - velocityOf(e.body1);
+                for (int axis = 0; axis < 3; ++axis)
+                    EXPECT_NEAR(e.relativeVelocity[axis], relative[axis], 1e-5f) << e.message << " axis " << axis;
+                EXPECT_EQ(e.contactCount, e.points.size());
+                const Vector3f away = positionOf(e.collider0) - positionOf(e.collider1);
+                for (size_t p = 0; p < e.normals.size(); ++p)
+                {
+                    EXPECT_NEAR(Magnitude(e.normals[p]), 1, 1e-4f);
+                    EXPECT_GT(Dot(e.normals[p], away), 0) << "towards shape 0";
+                    EXPECT_EQ(e.contactColliders[p], std::make_pair(e.collider0, e.collider1));
+                }
+                pushed = pushed + (ballIsSide0 ? e.impulse : -e.impulse);
+            }
+        }
+        ASSERT_GT(records, 0u) << "they met";
+        const float change = Dot(ball.GetVelocity() - start, c.along);
+        EXPECT_GT(std::fabs(change), 1.0f) << "the meeting changed the ball's motion";
+        EXPECT_NEAR(Dot(pushed, c.along), change, 0.05f * std::fabs(change));
+        ball.GetGameObject().Deactivate(0);
+        if (other != nullptr)
+            other->GetGameObject().Deactivate(0);
+        if (ground != nullptr)
+            ground->GetGameObject().Deactivate(0);
+        Step();
+    }
+}
+
 TEST_F(ReportTest, WithoutAStayRequestOnlyEnterAndExitArrive)
 {
     ContactProbe3D::interest = kAsksCollisionEnterExit;
@@ -316,8 +403,13 @@ TEST_F(ReportTest, ListeningForStayMovesTheQuietPairs)
     trigger.SetIsTrigger(true);
     Rigidbody& ball = FallingBall("Ball", Vector3f(0, 0.2f, 0));
     ball.SetUseGravity(false);
+    // A pair elsewhere, naming neither, stays quiet.
+    Velto::GameObject& farZone = Make("FarZone", Vector3f(10, 0, 0), {kClassSphereCollider});
+    Get<SphereCollider>(farZone).PostLoad(0);
+    Get<SphereCollider>(farZone).SetIsTrigger(true);
+    FallingBall("FarBall", Vector3f(10, 0.2f, 0)).SetUseGravity(false);
     Step(2);
-    ASSERT_EQ(manager().GetQuietTriggerPairs().size(), 1u);
+    ASSERT_EQ(manager().GetQuietTriggerPairs().size(), 2u);
     ASSERT_TRUE(manager().GetStayTriggerPairs().empty());
     ContactProbe3D::interest = kAsksTriggerStay;
     AddComponent(zone, kClassContactProbe3D, nullptr, nullptr);
@@ -325,6 +417,7 @@ TEST_F(ReportTest, ListeningForStayMovesTheQuietPairs)
     ProbeEvents().clear();
     Step();
     EXPECT_EQ(Count("OnTriggerStay@Zone<Ball"), 1u);
+    EXPECT_EQ(Count("OnTriggerStay@FarBall<FarZone"), 0u) << "its pair was not moved";
 }
 // A trigger pair is entered once when the colliders start to overlap, stays
 // quiet while they overlap and is left once they are apart, however the
