@@ -422,6 +422,47 @@ TEST_F(MeshColliderTest, ScaleDecidesBetweenTheSharedMeshAndABakedCopy)
     }
 }
 
+// A mesh with vertices but no triangles (no triangle or strip submesh of
+// three indices or more) gives its collider no shape, and nothing is said:
+// the mesh is not cooked at all. One triangle is enough for a shape.
+TEST_F(MeshColliderTest, AMeshWithoutTrianglesGivesNoShapeAndNoMessage)
+{
+    const Vector3f points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
+    const uint16_t indices[] = {0, 1, 3, 2};
+    const struct
+    {
+        const char* what;
+        int topology;
+        uint32_t count;
+        bool shape;
+    } cases[] = {
+        {"quads", kMeshTopologyQuads, 4, false},
+        {"lines", kMeshTopologyLines, 4, false},
+        {"points", kMeshTopologyPoints, 4, false},
+        {"no triangle indices", kMeshTopologyTriangles, 0, false},
+        {"two strip indices", kMeshTopologyTriangleStrip, 2, false},
+        {"one triangle", kMeshTopologyTriangles, 3, true},
+        {"a strip of one triangle", kMeshTopologyTriangleStrip, 3, true},
+    };
+    for (const auto& c : cases)
+        for (bool convex : {false, true})
+        {
+            Mesh* mesh = NewObject<Mesh>();
+            m_Objects.push_back(mesh);
+            mesh->SetVertices(points, 4);
+            mesh->SetIndices(indices, c.count, 0, c.topology, kSetIndices16Bit);
+            Velto::GameObject& go = Make("NoTriangles", Vector3f(0, 0, 0), {});
+            AddComponent(go, kClassMeshCollider, nullptr, nullptr);
+            MeshCollider& m = Get<MeshCollider>(go);
+            m.SetConvex(convex);
+            ScopedLogCapture log;
+            m.SetSharedMesh(mesh->GetInstanceID());
+            Step();
+            EXPECT_EQ(m.GetShape() != nullptr, c.shape) << c.what << (convex ? ", convex" : "");
+            EXPECT_TRUE(log.Messages().empty()) << c.what << ": " << log.Messages()[0];
+        }
+}
+
 // The shapes carry the geometry type numbers readers switch on: 0 for a
 // sphere, 4 for a convex mesh, 5 for a triangle mesh.
 TEST_F(MeshColliderTest, ShapesCarryTheirGeometryTypeNumbers)
