@@ -4,6 +4,7 @@
 
 #include "core/threads/JobQueue.h"
 #include "Runtime/meshes/Mesh.h"
+#include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
 
 #include <algorithm>
 #include <string>
@@ -360,6 +361,24 @@ TEST_F(ReportTest, StepsOnTheWorkerQueueDeliverTheSameMessages)
         EXPECT_NEAR(b->GetTransform().GetPosition().y, 0.5f, 0.05f) << "each rests on the ground";
     if (ownQueue)
         DestroyWorkerJobQueue();
+}
+
+// The platform is told how many workers the queue has; with none, the main
+// thread runs the queued step itself while it waits for the step to end.
+TEST_F(ReportTest, WithoutWorkersTheMainThreadRunsTheStepItself)
+{
+    if (GetWorkerJobQueue() != nullptr)
+        GTEST_SKIP() << "a queue of workers is already running";
+    CreateWorkerJobQueue(0);
+    ASSERT_NE(GetWorkerJobQueue(), nullptr);
+    EXPECT_EQ(GetPhysxJobDispatcher().getWorkerCount(), 0u);
+    Rigidbody& ball = FallingBall("Ball", Vector3f(0, 5, 0));
+    Step(10);
+    DestroyWorkerJobQueue();
+    EXPECT_LT(ball.GetTransform().GetPosition().y, 4.9f) << "the steps ran";
+    CreateWorkerJobQueue(2);
+    EXPECT_EQ(GetPhysxJobDispatcher().getWorkerCount(), 2u);
+    DestroyWorkerJobQueue();
 }
 } // namespace
 
