@@ -6,6 +6,7 @@
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -51,6 +52,26 @@ TEST_F(QueryTest, ClosestHitSkipsTheColliderTheRayStartsIn)
     EXPECT_EQ(hit.faceIndex, -1) << "a sphere has no triangles";
     EXPECT_EQ(GetPhysXRaycast()->GetHitGameObject(hit), next.GetGameObjectPtr());
     EXPECT_FALSE(GetPhysXRaycast()->Raycast(Ray(Vector3f(0, 0, 0), Vector3f(1, 0, 0)), -1, 0, hit, 4.0f));
+}
+
+// All hits of a ray come back however many there are, more than its touch
+// buffer holds at once, each shape once; they are appended to what the
+// array held.
+TEST_F(QueryTest, RaycastAllReturnsMoreHitsThanItsBufferHolds)
+{
+    constexpr int kBalls = 300;
+    for (int i = 0; i < kBalls; ++i)
+        Ball("Row", Vector3f(1.5f * i, 0, 0));
+    dynamic_array<PhysicsQueryHit> hits(kMemTempAlloc);
+    hits.push_back(PhysicsQueryHit{});
+    GetPhysXRaycast()->RaycastAll(Ray(Vector3f(-5, 0, 0), Vector3f(1, 0, 0)), -1, 0, hits, 1000);
+    ASSERT_EQ(hits.size(), size_t(kBalls) + 1);
+    EXPECT_EQ(hits[0].collider, nullptr) << "the entry that was there stays first";
+    std::vector<const Collider*> colliders;
+    for (size_t i = 1; i < hits.size(); ++i)
+        colliders.push_back(hits[i].collider);
+    std::sort(colliders.begin(), colliders.end());
+    EXPECT_EQ(std::unique(colliders.begin(), colliders.end()), colliders.end()) << "each ball once";
 }
 
 TEST_F(QueryTest, LayerMaskAndTriggerModeFilterHits)
