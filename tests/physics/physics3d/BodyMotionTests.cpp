@@ -330,16 +330,51 @@ TEST_F(BodyMotionTest, AKinematicBodyGoesWhereItIsMovedAndFallsOnlyWhenReleased)
     EXPECT_LT(go.GetTransform().GetPosition().y, 4.95f);
 }
 
+// Placing a kinematic body replaces the move it was given before the step:
+// its target becomes the placed position and rotation, and the step ends
+// there with the transform written back.
+TEST_F(BodyMotionTest, PlacingAKinematicBodyReplacesItsPendingMove)
+{
+    Velto::GameObject& go = Make("Lift", Vector3f(0, 5, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(go).PostLoad(0);
+    Rigidbody& body = Get<Rigidbody>(go);
+    body.SetIsKinematic(true);
+    const Quaternionf moved = Normalize(Quaternionf(0, 0.7071068f, 0, 0.7071068f));
+    const Quaternionf placed = Normalize(Quaternionf(0.7071068f, 0, 0, 0.7071068f));
+    body.MovePosition(Vector3f(2, 5, 0));
+    body.MoveRotation(moved);
+    body.SetPosition(Vector3f(4, 5, 0));
+    body.SetRotation(placed);
+    PxTransform target;
+    ASSERT_TRUE(body.GetActor()->getKinematicTarget(target));
+    EXPECT_EQ(target.p.x, 4.0f);
+    EXPECT_FLOAT_EQ(target.q.x, placed.x);
+    EXPECT_FLOAT_EQ(target.q.w, placed.w);
+    Step();
+    const PxTransform pose = body.GetActor()->getGlobalPose();
+    EXPECT_NEAR(pose.p.x, 4, 1e-4f);
+    EXPECT_NEAR(pose.q.x, placed.x, 1e-4f);
+    EXPECT_NEAR(pose.q.y, 0, 1e-4f);
+    EXPECT_NEAR(go.GetTransform().GetPosition().x, 4, 1e-4f) << "written back";
+}
+
 TEST_F(BodyMotionTest, GravityCanBeSwitchedOffAndOn)
 {
     Velto::GameObject& go = Make("Float", Vector3f(0, 5, 0), {kClassRigidbody, kClassSphereCollider});
     Get<SphereCollider>(go).PostLoad(0);
     Rigidbody& body = Get<Rigidbody>(go);
+    // Switching gravity off leaves a sleeping body asleep; switching it on
+    // wakes the body, so that it falls.
+    body.GetActor()->putToSleep();
     body.SetUseGravity(false);
+    EXPECT_TRUE(body.IsSleeping()) << "nothing to wake for";
     EXPECT_NE(body.GetActor()->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY, 0u);
+    body.GetActor()->wakeUp();
     Step(10);
     EXPECT_FLOAT_EQ(go.GetTransform().GetPosition().y, 5);
+    body.GetActor()->putToSleep();
     body.SetUseGravity(true);
+    EXPECT_FALSE(body.IsSleeping());
     EXPECT_EQ(body.GetActor()->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY, 0u);
     Step(10);
     EXPECT_LT(go.GetTransform().GetPosition().y, 4.95f);
