@@ -497,6 +497,21 @@ TEST_F(ColliderTest, AColliderBelowABodySitsAtItsOffsetAndRefusesAPoseThatIsNotF
         EXPECT_NEAR(s.GetShape()->getLocalPose().p.y, 2.0f, 1e-5f);
         part.GetTransform().SetLocalScale(Vector3f(1, 1, 1));
     }
+    // A position or a rotation that is not finite is refused the same way.
+    for (float bad : {NAN, INFINITY})
+        for (bool rotation : {false, true})
+        {
+            SCOPED_TRACE(rotation ? "rotation" : "position");
+            velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kCallback);
+            if (rotation)
+                part.GetTransform().SetRotation(Quaternionf(bad, 0, 0, 1));
+            else
+                part.GetTransform().SetPosition(Vector3f(1, bad, 0));
+            EXPECT_EQ(log.Count("Infinity or NaN floating point numbers"), 1u) << bad << log.ConsoleText();
+            EXPECT_NEAR(s.GetShape()->getLocalPose().p.y, 2.0f, 1e-5f);
+            part.GetTransform().SetPosition(Vector3f(1, 2, 0));
+            part.GetTransform().SetRotation(Quaternionf(0, 0, 0, 1));
+        }
 }
 
 // A body that goes hands its colliders on: they become static shapes where

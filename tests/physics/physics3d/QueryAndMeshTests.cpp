@@ -484,6 +484,41 @@ TEST_F(MeshColliderTest, AMeshWithoutTrianglesGivesNoShapeAndNoMessage)
         }
 }
 
+// What a load wrote into the collider's fields reaches its shape at
+// PostLoad: a convex flag the shape disagrees with rebuilds it as the flag
+// says, and another mesh is taken up.
+struct StoredMeshColliderFields : MeshCollider
+{
+    static bool& Convex(MeshCollider& m) { return m.*(&StoredMeshColliderFields::m_Convex); }
+    static PPtr<Mesh>& MeshOf(MeshCollider& m) { return m.*(&StoredMeshColliderFields::m_Mesh); }
+};
+
+TEST_F(MeshColliderTest, PostLoadBringsTheShapeToTheStoredFlagAndMesh)
+{
+    Mesh& first = MakeFloorMesh(1);
+    Mesh& second = MakeFloorMesh(3);
+    Velto::GameObject& go = Make("Loaded", Vector3f(0, 0, 0), {kClassMeshCollider});
+    MeshCollider& m = Get<MeshCollider>(go);
+    m.SetSharedMesh(first.GetInstanceID());
+    ASSERT_NE(m.GetShape(), nullptr);
+    for (bool convex : {true, false, true})
+    {
+        StoredMeshColliderFields::Convex(m) = convex;
+        m.PostLoad(0);
+        ASSERT_NE(m.GetShape(), nullptr) << convex;
+        EXPECT_EQ(static_cast<int>(m.GetShape()->getGeometryType()), convex ? 4 : 5) << convex;
+    }
+    StoredMeshColliderFields::MeshOf(m) = PPtr<Mesh>::FromInstanceID(second.GetInstanceID());
+    m.PostLoad(0);
+    ASSERT_NE(m.GetShape(), nullptr);
+    PxConvexMeshGeometry hull;
+    ASSERT_TRUE(m.GetShape()->getConvexMeshGeometry(hull));
+    EXPECT_EQ(hull.convexMesh, GetSharedCollisionMesh(second, true)) << "the stored mesh's hull";
+    m.SetEnabled(false);
+    DropUnusedSharedCollisionMeshes(first.GetInstanceID());
+    DropUnusedSharedCollisionMeshes(second.GetInstanceID());
+}
+
 // The shapes carry the geometry type numbers readers switch on: 0 for a
 // sphere, 4 for a convex mesh, 5 for a triangle mesh.
 TEST_F(MeshColliderTest, ShapesCarryTheirGeometryTypeNumbers)
