@@ -49,6 +49,8 @@ void Record(Object* receiver, const char* message, MessageData* data)
     else
         event.other = NameOf(data->GetPointer<Velto::Component>());
     gEvents.push_back(event);
+    if (ContactProbe3D::onEvent)
+        ContactProbe3D::onEvent(event);
 }
 
 #define VELTO_PROBE_HANDLER(Message)                                                                                   \
@@ -85,6 +87,7 @@ objects_test::TestClassRegistrar gCapsuleRegistrar(kClassCapsuleCollider, &Capsu
 VELTO_IMPLEMENT_OBJECT_CLASS(ContactProbe3D)
 
 int ContactProbe3D::interest = 0;
+std::function<void(const ProbeEvent&)> ContactProbe3D::onEvent;
 
 void ContactProbe3D::InitializeClass()
 {
@@ -148,6 +151,7 @@ void Physics3DTest::SetUp()
     SetManagerSlot(kTimeManagerSlot, m_Time);
     gEvents.clear();
     ContactProbe3D::interest = 0;
+    ContactProbe3D::onEvent = nullptr;
 }
 
 void Physics3DTest::TearDown()

@@ -11,6 +11,7 @@
 #include "Runtime/physics/physics3d/Rigidbody.h"
 #include "Runtime/player/TimeManager.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -52,6 +53,8 @@ public:
     static void InitializeClass();
     // The message-interest bits the probe claims on its game object.
     static int interest;
+    // Called with each event as it is recorded, to act inside a dispatch.
+    static std::function<void(const ProbeEvent&)> onEvent;
     int GetMessageInterest() const override { return interest; }
 };
 

@@ -258,6 +258,39 @@ TEST_F(ReportTest, TriggerMessagesReachTheBodyOfAColliderBelowIt)
     EXPECT_EQ(ProbeLog(), (std::vector<std::string>{"OnTriggerEnter@Zone<Bumper", "OnTriggerEnter@Car<Zone"}));
 }
 
+// A trigger event whose collider has lost its shape by the time the pass
+// reaches it sends nothing: here the first zone to hear its enter switches
+// the other zone off, and the other zone's pending enter is dropped.
+TEST_F(ReportTest, ATriggerEventOfAColliderThatLostItsShapeSendsNothing)
+{
+    ContactProbe3D::interest = 0;
+    SphereCollider* zones[2] = {};
+    const char* names[2] = {"ZoneA", "ZoneB"};
+    for (int i = 0; i < 2; ++i)
+    {
+        Velto::GameObject& go = Make(names[i], Vector3f(0.5f * i, 0, 0), {kClassContactProbe3D, kClassSphereCollider});
+        zones[i] = &Get<SphereCollider>(go);
+        zones[i]->PostLoad(0);
+        zones[i]->SetIsTrigger(true);
+    }
+    std::string first;
+    ContactProbe3D::onEvent = [&](const ProbeEvent& e) {
+        if (!first.empty() || e.message != "OnTriggerEnter" || e.receiver.rfind("Zone", 0) != 0)
+            return;
+        first = e.receiver;
+        zones[first == "ZoneA" ? 1 : 0]->SetEnabled(false);
+    };
+    FallingBall("Ball", Vector3f(0.25f, 0, 0)).SetUseGravity(false);
+    Step();
+    ContactProbe3D::onEvent = nullptr;
+    ASSERT_FALSE(first.empty()) << "the ball entered a zone";
+    const std::string other = first == "ZoneA" ? "ZoneB" : "ZoneA";
+    EXPECT_EQ(Count("OnTriggerEnter@" + first + "<Ball"), 1u);
+    EXPECT_EQ(Count("OnTriggerEnter@Ball<" + first), 1u);
+    EXPECT_EQ(Count("OnTriggerEnter@" + other + "<Ball"), 0u) << "its shape went before its turn";
+    EXPECT_EQ(Count("OnTriggerEnter@Ball<" + other), 0u);
+}
+
 TEST_F(ReportTest, DeactivatingAColliderForgetsItsQuietPairs)
 {
     Velto::GameObject& zone = Make("Zone", Vector3f(0, 0, 0), {kClassContactProbe3D, kClassSphereCollider});
