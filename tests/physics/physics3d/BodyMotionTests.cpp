@@ -600,6 +600,57 @@ TEST_F(BodyMotionTest, ABodyWithoutAnActorKeepsItsMassForTheActorToCome)
 }
 // Giving a body its own centre of mass, inertia rotation or inertia, each
 // alone, ends its automatic mass.
+// The centre of mass and the inertia rotation each replace their own part
+// of the actor's centre-of-mass pose, every component as given.
+TEST_F(BodyMotionTest, TheCentreOfMassAndInertiaRotationReplaceTheirPartOfThePose)
+{
+    Velto::GameObject& go = Make("Body", Vector3f(0, 0, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(go).PostLoad(0);
+    Rigidbody& body = Get<Rigidbody>(go);
+    const Quaternionf turn = Normalize(Quaternionf(0.1f, 0.3f, 0.5f, 0.8f));
+    body.SetInertiaTensorRotation(turn);
+    body.SetCenterOfMass(Vector3f(0.25f, -0.5f, 0.75f));
+    PxTransform pose = body.GetActor()->getCMassLocalPose();
+    EXPECT_EQ(Vector3f(pose.p.x, pose.p.y, pose.p.z), Vector3f(0.25f, -0.5f, 0.75f));
+    EXPECT_FLOAT_EQ(pose.q.x, turn.x);
+    EXPECT_FLOAT_EQ(pose.q.y, turn.y);
+    EXPECT_FLOAT_EQ(pose.q.z, turn.z);
+    EXPECT_FLOAT_EQ(pose.q.w, turn.w);
+    const Quaternionf other = Normalize(Quaternionf(-0.6f, 0.2f, 0.1f, 0.7f));
+    body.SetInertiaTensorRotation(other);
+    pose = body.GetActor()->getCMassLocalPose();
+    EXPECT_EQ(Vector3f(pose.p.x, pose.p.y, pose.p.z), Vector3f(0.25f, -0.5f, 0.75f)) << "the centre kept";
+    EXPECT_FLOAT_EQ(pose.q.x, other.x);
+    EXPECT_FLOAT_EQ(pose.q.y, other.y);
+    EXPECT_FLOAT_EQ(pose.q.z, other.z);
+    EXPECT_FLOAT_EQ(pose.q.w, other.w);
+}
+
+// Setting the kinematic flag a body already has does nothing more: its
+// colliders keep their shapes and a sleeping body stays asleep.
+TEST_F(BodyMotionTest, TheKinematicFlagItAlreadyHasChangesNothing)
+{
+    for (bool kinematic : {false, true})
+    {
+        SCOPED_TRACE(kinematic ? "kinematic" : "dynamic");
+        Velto::GameObject& go = Make("Body", Vector3f(5.0f * kinematic, 0, 0), {kClassRigidbody, kClassSphereCollider});
+        SphereCollider& sphere = Get<SphereCollider>(go);
+        sphere.PostLoad(0);
+        Rigidbody& body = Get<Rigidbody>(go);
+        body.SetIsKinematic(kinematic);
+        // A mark a rebuilt shape would not carry.
+        sphere.GetShape()->setContactOffset(0.125f);
+        body.GetActor()->putToSleep();
+        body.SetIsKinematic(kinematic);
+        EXPECT_EQ(body.IsKinematic(), kinematic);
+        EXPECT_EQ(sphere.GetShape()->getContactOffset(), 0.125f) << "not rebuilt";
+        if (!kinematic) // a kinematic actor does not sleep
+        {
+            EXPECT_TRUE(body.IsSleeping());
+        }
+    }
+}
+
 TEST_F(BodyMotionTest, EachHandGivenMassPropertyEndsTheAutomaticMass)
 {
     const std::function<void(Rigidbody&)> setters[] = {

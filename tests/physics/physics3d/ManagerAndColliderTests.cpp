@@ -7,6 +7,7 @@
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/serialize/TypeTree.h"
 #include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/physics/physics3d/MeshCookingInternal.h"
 #include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
@@ -408,6 +409,58 @@ TEST_F(ColliderTest, TriggerFlagsSwitchSimulationAndQueries)
     EXPECT_EQ(s.GetShape()->getFlags() & 7, PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE);
     s.SetIsTrigger(false);
     EXPECT_EQ(s.GetShape()->getFlags() & 7, PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE);
+}
+
+// Switching the trigger flag off gives the shape back to the simulation,
+// on a static actor or a body alike (only a triangle mesh on a dynamic,
+// not kinematic body would stay a query shape, and such a collider gets no
+// shape at all).
+TEST_F(ColliderTest, SwitchingATriggerOffSimulatesByActorAndGeometry)
+{
+    Mesh& floor = MakeFloorMesh(1);
+    const PxShapeFlags both = PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE;
+    const struct
+    {
+        const char* what;
+        bool mesh, body, kinematic;
+        PxShapeFlags expected;
+    } cases[] = {
+        {"a static sphere", false, false, false, both},
+        {"a sphere on a body", false, true, false, both},
+        {"a static triangle mesh", true, false, false, both},
+        {"a triangle mesh on a kinematic body", true, true, true, both},
+    };
+    float x = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Velto::GameObject& go = Make("Switched", Vector3f(x += 10, 0, 0), {});
+        if (c.body)
+        {
+            AddComponent(go, kClassRigidbody, nullptr, nullptr);
+            Get<Rigidbody>(go).SetIsKinematic(c.kinematic);
+        }
+        Collider* collider = nullptr;
+        if (c.mesh)
+        {
+            AddComponent(go, kClassMeshCollider, nullptr, nullptr);
+            MeshCollider& m = Get<MeshCollider>(go);
+            m.SetSharedMesh(floor.GetInstanceID());
+            collider = &m;
+        }
+        else
+        {
+            AddComponent(go, kClassSphereCollider, nullptr, nullptr);
+            collider = &Get<SphereCollider>(go);
+            collider->PostLoad(0);
+        }
+        ASSERT_NE(collider->GetShape(), nullptr);
+        // Set as a trigger the way a load would, then switched off.
+        collider->GetShape()->setFlags(PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE);
+        collider->SetIsTrigger(false);
+        EXPECT_EQ(collider->GetShape()->getFlags() & 7, c.expected);
+    }
+    DropUnusedSharedCollisionMeshes(floor.GetInstanceID());
 }
 
 TEST_F(ColliderTest, SphereRadiusTakesTheLargestScaleAndNeverZero)
