@@ -463,6 +463,30 @@ TEST_F(ColliderTest, SwitchingATriggerOffSimulatesByActorAndGeometry)
     DropUnusedSharedCollisionMeshes(floor.GetInstanceID());
 }
 
+// Every collider kind takes a material without a word.
+TEST_F(ColliderTest, EveryColliderKindTakesAMaterialSilently)
+{
+    Mesh& floor = MakeFloorMesh(1);
+    float x = 0;
+    for (ClassID kind : {kClassSphereCollider, kClassCapsuleCollider, kClassMeshCollider})
+    {
+        Velto::GameObject& go = Make("Material", Vector3f(x += 10, 0, 0), {});
+        AddComponent(go, kind, nullptr, nullptr);
+        Collider& collider = *static_cast<Collider*>(go.FindComponentDerivedFrom(kind));
+        if (kind == kClassMeshCollider)
+            static_cast<MeshCollider&>(collider).SetSharedMesh(floor.GetInstanceID());
+        else
+            collider.PostLoad(0);
+        ASSERT_NE(collider.GetShape(), nullptr) << kind;
+        velto::test::ScopedLogCapture log;
+        collider.SetMaterial(floor.GetInstanceID());
+        EXPECT_TRUE(log.Messages().empty()) << kind << ": " << log.Messages()[0];
+        EXPECT_EQ(collider.GetMaterial(), floor.GetInstanceID()) << kind;
+        collider.SetMaterial(0);
+    }
+    DropUnusedSharedCollisionMeshes(floor.GetInstanceID());
+}
+
 TEST_F(ColliderTest, SphereRadiusTakesTheLargestScaleAndNeverZero)
 {
     const struct
@@ -690,7 +714,8 @@ TEST(PhysXErrorStream, DebugInfoIsALogLineWarningsNothingAndTheRestErrors)
 }
 
 // What the platform allocates comes from the engine under the physics label,
-// 16-byte aligned with no options, and goes back under the same label.
+// 16-byte aligned with no options, and goes back under the same label; so
+// do the buffers of the stream cooking writes into, made or grown.
 struct PlatformBlock
 {
     void* block = nullptr;
@@ -702,7 +727,7 @@ struct PlatformBlock
     MemoryLabel freedLabel = -1;
 };
 PlatformBlock gPlatformBlock;
-constexpr size_t kPlatformBlockSize = 4321;
+constexpr size_t kPlatformBlockSize = 10000;
 void NotePlatformAllocate(void* block, size_t size, int32_t alignment, MemoryLabel label, int32_t options,
                           const char*, int)
 {
@@ -728,20 +753,46 @@ constexpr AllocationObserver kPlatformBlockObserver = {nullptr, &NotePlatformAll
 
 TEST(PhysXAllocator, BlocksComeAlignedUnderThePhysicsLabelAndGoBackUnderIt)
 {
-    gPlatformBlock = {};
-    SetAllocationObserver(&kPlatformBlockObserver);
-    void* block = GetNovodexAllocator().allocate(kPlatformBlockSize, "PxActor", "Actor.cpp", 7);
-    std::memset(block, 0xAB, kPlatformBlockSize);
-    GetNovodexAllocator().deallocate(block);
-    SetAllocationObserver(nullptr);
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
-    EXPECT_EQ(gPlatformBlock.block, block);
-    EXPECT_EQ(gPlatformBlock.alignment, 16);
-    EXPECT_EQ(gPlatformBlock.label, kMemPhysics);
-    EXPECT_EQ(gPlatformBlock.options, 0);
-    EXPECT_EQ(gPlatformBlock.freed, block);
-    EXPECT_EQ(gPlatformBlock.freedLabel, kMemPhysics);
+    const std::vector<uint8_t> bytes(kPlatformBlockSize / 2, 7);
+    const struct
+    {
+        const char* what;
+        std::function<void()> allocateAndFree;
+        bool physicsLabel;
+    } cases[] = {
+        {"the platform's allocator",
+         [] {
+             void* block = GetNovodexAllocator().allocate(kPlatformBlockSize, "PxActor", "Actor.cpp", 7);
+             std::memset(block, 0xAB, kPlatformBlockSize);
+             GetNovodexAllocator().deallocate(block);
+         },
+         true},
+        {"a stream of its own buffer", [] { MemoryStream stream(nullptr, kPlatformBlockSize); }, false},
+        // 5000 bytes into an empty stream grow it by twice as much.
+        {"a grown stream",
+         [&] {
+             MemoryStream stream(nullptr, 0);
+             stream.write(bytes.data(), static_cast<PxU32>(bytes.size()));
+         },
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        gPlatformBlock = {};
+        SetAllocationObserver(&kPlatformBlockObserver);
+        c.allocateAndFree();
+        SetAllocationObserver(nullptr);
+        ASSERT_NE(gPlatformBlock.block, nullptr) << c.what;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(gPlatformBlock.block) % 16, 0u) << c.what;
+        EXPECT_EQ(gPlatformBlock.alignment, 16) << c.what;
+        EXPECT_EQ(gPlatformBlock.options, 0) << c.what;
+        if (c.physicsLabel)
+        {
+            EXPECT_EQ(gPlatformBlock.label, kMemPhysics) << c.what;
+        }
+        EXPECT_EQ(gPlatformBlock.freed, gPlatformBlock.block) << c.what;
+        EXPECT_EQ(gPlatformBlock.freedLabel, gPlatformBlock.label) << c.what;
+    }
 }
 // Reset makes the layer matrix 32 words again: words kept, missing ones all
 // colliding, extra ones dropped.
