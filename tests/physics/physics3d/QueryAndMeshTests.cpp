@@ -638,6 +638,41 @@ TEST_F(MeshColliderTest, OneSharedFormGoingKeepsTheOtherInUse)
     }
 }
 
+// Dropping every shared collision mesh (as at shut-down) lets go of the
+// table's reference on each, hull or triangle mesh, whichever a mesh has;
+// the shapes keep theirs, and the next request cooks anew.
+TEST_F(MeshColliderTest, DroppingEverySharedMeshLetsGoOfTheTablesReferences)
+{
+    Mesh& hullMesh = MakeFloorMesh(1);
+    Mesh& triangleMesh = MakeFloorMesh(2);
+    MeshCollider* users[2] = {};
+    for (bool convex : {true, false})
+    {
+        Velto::GameObject& go = Make(convex ? "Hull" : "Triangles", Vector3f(convex ? 0.0f : 10.0f, 0, 0), {});
+        AddComponent(go, kClassMeshCollider, nullptr, nullptr);
+        MeshCollider& m = Get<MeshCollider>(go);
+        m.SetConvex(convex);
+        m.SetSharedMesh((convex ? hullMesh : triangleMesh).GetInstanceID());
+        ASSERT_NE(m.GetShape(), nullptr);
+        users[convex] = &m;
+    }
+    PxConvexMeshGeometry hull;
+    PxTriangleMeshGeometry triangles;
+    ASSERT_TRUE(users[1]->GetShape()->getConvexMeshGeometry(hull));
+    ASSERT_TRUE(users[0]->GetShape()->getTriangleMeshGeometry(triangles));
+    ASSERT_EQ(hull.convexMesh->getReferenceCount(), 2u);
+    ASSERT_EQ(triangles.triangleMesh->getReferenceCount(), 2u);
+    DropAllSharedCollisionMeshes();
+    EXPECT_EQ(hull.convexMesh->getReferenceCount(), 1u) << "the shape's";
+    EXPECT_EQ(triangles.triangleMesh->getReferenceCount(), 1u) << "the shape's";
+    void* again = GetSharedCollisionMesh(hullMesh, true);
+    EXPECT_NE(again, nullptr);
+    EXPECT_NE(again, static_cast<void*>(hull.convexMesh)) << "cooked anew";
+    for (MeshCollider* m : users)
+        m->SetEnabled(false);
+    DropAllSharedCollisionMeshes();
+}
+
 // A hull is cooked with a limit of 256 vertices: a mesh of 257 points on a
 // sphere, every one a corner, gives a hull of 256.
 TEST_F(MeshColliderTest, AHullKeepsAtMost256Vertices)
