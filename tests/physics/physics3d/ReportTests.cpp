@@ -258,6 +258,57 @@ TEST_F(ReportTest, TriggerMessagesReachTheBodyOfAColliderBelowIt)
     EXPECT_EQ(ProbeLog(), (std::vector<std::string>{"OnTriggerEnter@Zone<Bumper", "OnTriggerEnter@Car<Zone"}));
 }
 
+// A pair entered while either side's object listens for "OnTriggerStay"
+// (the body's object for a collider below a body) goes to the stay list at
+// once: the stay pass after the trigger pass sends the first stay in the
+// same step. The side that listens is the only one with a probe.
+TEST_F(ReportTest, APairEnteredWhileEitherSideListensForStayStays)
+{
+    ContactProbe3D::interest = kAsksTriggerStay;
+    const struct
+    {
+        const char* what;
+        bool zoneListens, childCollider;
+        const char* heard;
+    } cases[] = {
+        {"the trigger's object listens", true, false, "OnTriggerStay@Zone<Ball"},
+        {"the other's object listens", false, false, "OnTriggerStay@Ball<Zone"},
+        {"the other's body object listens", false, true, "OnTriggerStay@Ball<Zone"},
+    };
+    float x = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        x += 10;
+        ProbeEvents().clear();
+        Velto::GameObject& zone =
+            c.zoneListens ? Make("Zone", Vector3f(x, 0, 0), {kClassContactProbe3D, kClassSphereCollider})
+                          : Make("Zone", Vector3f(x, 0, 0), {kClassSphereCollider});
+        Get<SphereCollider>(zone).PostLoad(0);
+        Get<SphereCollider>(zone).SetIsTrigger(true);
+        const std::initializer_list<ClassID> listening = {kClassContactProbe3D, kClassRigidbody},
+                                             deaf = {kClassRigidbody};
+        Velto::GameObject& ball = Make("Ball", Vector3f(x, 0.2f, 0), c.zoneListens ? deaf : listening);
+        Velto::GameObject& carrier = c.childCollider ? Make("Part", Vector3f(x, 0.2f, 0), {}) : ball;
+        if (c.childCollider)
+        {
+            carrier.GetTransform().SetParent(&ball.GetTransform(), 0);
+            carrier.GetTransform().SetPosition(Vector3f(x, 0.2f, 0));
+        }
+        AddComponent(carrier, kClassSphereCollider, nullptr, nullptr);
+        Get<SphereCollider>(carrier).PostLoad(0);
+        Get<Rigidbody>(ball).SetUseGravity(false);
+        Step();
+        EXPECT_EQ(manager().GetStayTriggerPairs().size(), 1u);
+        EXPECT_TRUE(manager().GetQuietTriggerPairs().empty());
+        Step(2);
+        EXPECT_EQ(Count(c.heard), 3u) << "from the step it entered on";
+        zone.Deactivate(0);
+        ball.Deactivate(0);
+        Step();
+    }
+}
+
 // A trigger event whose collider has lost its shape by the time the pass
 // reaches it sends nothing: here the first zone to hear its enter switches
 // the other zone off, and the other zone's pending enter is dropped.
