@@ -1,8 +1,10 @@
 // A body between and across fixed steps: its transform interpolated or
 // extrapolated from the actor, frozen axes, kinematic moves, gravity,
 // collision detection modes and the mass and inertia it hands its actor.
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/PlayerServices.h"
+#include "Runtime/physics/physics3d/MeshCookingInternal.h"
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/support/ScopedServiceTable.h"
@@ -356,6 +358,33 @@ TEST_F(BodyMotionTest, PlacingAKinematicBodyReplacesItsPendingMove)
     EXPECT_NEAR(pose.q.x, placed.x, 1e-4f);
     EXPECT_NEAR(pose.q.y, 0, 1e-4f);
     EXPECT_NEAR(go.GetTransform().GetPosition().x, 4, 1e-4f) << "written back";
+}
+
+// A concave mesh collider takes a shape only on a kinematic body: turning
+// the body kinematic rebuilds its colliders and the mesh gets its shape;
+// turning it dynamic again rebuilds them and the mesh loses it.
+TEST_F(BodyMotionTest, TurningABodyKinematicGivesItsConcaveMeshAShape)
+{
+    Mesh& floor = MakeFloorMesh(1);
+    // The sphere gives the body its actor.
+    Velto::GameObject& go = Make("Body", Vector3f(0, 0, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(go).PostLoad(0);
+    AddComponent(go, kClassMeshCollider, nullptr, nullptr);
+    MeshCollider& m = Get<MeshCollider>(go);
+    Rigidbody& body = Get<Rigidbody>(go);
+    body.SetUseGravity(false);
+    m.SetSharedMesh(floor.GetInstanceID());
+    EXPECT_EQ(m.GetShape(), nullptr) << "refused on a dynamic body";
+    body.SetIsKinematic(true);
+    ASSERT_NE(m.GetShape(), nullptr);
+    EXPECT_EQ(m.GetShape()->getActor(), body.GetActor());
+    EXPECT_EQ(static_cast<int>(m.GetShape()->getGeometryType()), 5);
+    body.SetIsKinematic(false);
+    EXPECT_EQ(m.GetShape(), nullptr);
+    velto::test::ScopedLogCapture log;
+    Step();
+    log.Clear();
+    DropUnusedSharedCollisionMeshes(floor.GetInstanceID());
 }
 
 TEST_F(BodyMotionTest, GravityCanBeSwitchedOffAndOn)

@@ -323,6 +323,18 @@ TEST_F(ClothTest, InitializeRefusesWithoutRendererOrFreeParticles)
         EXPECT_EQ(log.Entries()[0].instanceID, bare.GetInstanceID());
         EXPECT_EQ(bare.GetPlatformCloth(), nullptr);
     }
+    {
+        // A renderer without a mesh: the cloth takes the renderer and stops
+        // without a word.
+        Cloth& meshless = MakeCloth(Vector3f(-5, 0, 0));
+        RendererOf(meshless)->SetMesh(nullptr);
+        ScopedLogCapture log(ScopedLogCapture::Source::kPreprocess);
+        meshless.Initialize();
+        EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+        EXPECT_EQ(meshless.GetPlatformCloth(), nullptr);
+        EXPECT_EQ(RendererOf(meshless)->GetCloth(), &meshless);
+        meshless.ReleaseCloth();
+    }
     // Every coefficient (0, x): all particles fixed, one plain log line per
     // initialisation, the renderer keeps its cloth pointer.
     Cloth& fixed = MakeCloth(Vector3f(5, 0, 0), 0.0f);

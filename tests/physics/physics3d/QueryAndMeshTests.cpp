@@ -56,22 +56,36 @@ TEST_F(QueryTest, ClosestHitSkipsTheColliderTheRayStartsIn)
 
 // All hits of a ray come back however many there are, more than its touch
 // buffer holds at once, each shape once; they are appended to what the
-// array held.
+// array held. The manager's hit vector is what the query fills (emptied
+// first); without a manager object the query works all the same.
 TEST_F(QueryTest, RaycastAllReturnsMoreHitsThanItsBufferHolds)
 {
     constexpr int kBalls = 300;
     for (int i = 0; i < kBalls; ++i)
         Ball("Row", Vector3f(1.5f * i, 0, 0));
-    dynamic_array<PhysicsQueryHit> hits(kMemTempAlloc);
-    hits.push_back(PhysicsQueryHit{});
-    GetPhysXRaycast()->RaycastAll(Ray(Vector3f(-5, 0, 0), Vector3f(1, 0, 0)), -1, 0, hits, 1000);
-    ASSERT_EQ(hits.size(), size_t(kBalls) + 1);
-    EXPECT_EQ(hits[0].collider, nullptr) << "the entry that was there stays first";
-    std::vector<const Collider*> colliders;
-    for (size_t i = 1; i < hits.size(); ++i)
-        colliders.push_back(hits[i].collider);
-    std::sort(colliders.begin(), colliders.end());
-    EXPECT_EQ(std::unique(colliders.begin(), colliders.end()), colliders.end()) << "each ball once";
+    manager().GetQueryHits().push_back(PhysicsQueryHit{});
+    for (bool withManager : {true, false})
+    {
+        SCOPED_TRACE(withManager ? "with a manager" : "without a manager");
+        SetManagerSlot(kPhysicsManagerSlot, withManager ? &manager() : nullptr);
+        dynamic_array<PhysicsQueryHit> hits(kMemTempAlloc);
+        hits.push_back(PhysicsQueryHit{});
+        GetPhysXRaycast()->RaycastAll(Ray(Vector3f(-5, 0, 0), Vector3f(1, 0, 0)), -1, 0, hits, 1000);
+        SetManagerSlot(kPhysicsManagerSlot, &manager());
+        ASSERT_EQ(hits.size(), size_t(kBalls) + 1);
+        EXPECT_EQ(hits[0].collider, nullptr) << "the entry that was there stays first";
+        std::vector<const Collider*> colliders;
+        for (size_t i = 1; i < hits.size(); ++i)
+            colliders.push_back(hits[i].collider);
+        std::sort(colliders.begin(), colliders.end());
+        EXPECT_EQ(std::unique(colliders.begin(), colliders.end()), colliders.end()) << "each ball once";
+        if (withManager)
+        {
+            ASSERT_EQ(manager().GetQueryHits().size(), size_t(kBalls));
+            for (size_t i = 0; i < size_t(kBalls); ++i)
+                ASSERT_EQ(manager().GetQueryHits()[i].collider, hits[i + 1].collider) << i;
+        }
+    }
 }
 
 TEST_F(QueryTest, LayerMaskAndTriggerModeFilterHits)
