@@ -533,6 +533,45 @@ TEST_F(MeshColliderTest, PostLoadBringsTheShapeToTheStoredFlagAndMesh)
     DropUnusedSharedCollisionMeshes(second.GetInstanceID());
 }
 
+// A mesh marked for cooking per collider is baked with its collider's scale;
+// only an odd negative scale turns its triangles over, so a floor scaled up
+// or left unscaled still faces up and is hit from above, as far out as its
+// scale puts its edge.
+TEST_F(MeshColliderTest, AMeshCookedPerColliderTakesTheScaleAndFacesUp)
+{
+    const struct
+    {
+        float scale;
+        float inside, outside; // x of rays from above
+    } cases[] = {{1, 0.9f, 1.1f}, {2, 1.9f, 2.1f}};
+    float z = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scale);
+        z += 10;
+        Mesh* mesh = NewObject<Mesh>();
+        m_Objects.push_back(mesh);
+        const Vector3f points[] = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+        const uint16_t triangles[] = {0, 2, 1, 0, 3, 2};
+        mesh->SetVertices(points, 4);
+        mesh->SetIndices(triangles, 6, 0, kMeshTopologyTriangles, kSetIndices16Bit | kSetIndicesRebakePhysics);
+        ASSERT_TRUE(mesh->NeedsPhysicsRebake());
+        Velto::GameObject& go = Make("Baked", Vector3f(0, 0, z), {});
+        go.GetTransform().SetLocalScale(Vector3f(c.scale, c.scale, c.scale));
+        AddComponent(go, kClassMeshCollider, nullptr, nullptr);
+        MeshCollider& m = Get<MeshCollider>(go);
+        m.SetSharedMesh(mesh->GetInstanceID());
+        ASSERT_NE(m.GetShape(), nullptr);
+        EXPECT_FALSE(m.UsesSharedMesh());
+        PhysicsQueryHit hit{};
+        EXPECT_TRUE(GetPhysXRaycast()->Raycast(Ray(Vector3f(c.inside, 5, z), Vector3f(0, -1, 0)), -1, 0, hit, 10));
+        EXPECT_EQ(hit.collider, &m);
+        EXPECT_NEAR(hit.point.y, 0, 1e-4f);
+        EXPECT_FALSE(GetPhysXRaycast()->Raycast(Ray(Vector3f(c.outside, 5, z), Vector3f(0, -1, 0)), -1, 0, hit, 10));
+        m.SetEnabled(false);
+    }
+}
+
 // The shapes carry the geometry type numbers readers switch on: 0 for a
 // sphere, 4 for a convex mesh, 5 for a triangle mesh.
 TEST_F(MeshColliderTest, ShapesCarryTheirGeometryTypeNumbers)
