@@ -2,6 +2,8 @@
 // extrapolated from the actor, frozen axes, kinematic moves, gravity,
 // collision detection modes and the mass and inertia it hands its actor.
 #include "Runtime/meshes/Mesh.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
+#include "Runtime/loop/PlayerLoopStages.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/physics/physics3d/MeshCookingInternal.h"
@@ -120,6 +122,41 @@ TEST_F(BodyMotionTest, AFixedStepOfNoLengthSimulatesNothing)
     gClock.fixedDeltaTime = kFixed;
     manager().SimulateFixedStep();
     EXPECT_GT(body.GetActor()->getGlobalPose().p.x, 0.0f) << "a real step moves it";
+}
+
+// The steps 3D physics adds to the player loop run the manager's passes:
+// the fixed step simulates, the interpolation step blends the transform,
+// the first fixed step puts it back on the actor, and the cloth pass lets go
+// of a cloth scene without cloths. Without a manager object they do nothing.
+TEST_F(BodyMotionTest, ThePlayerLoopStepsRunTheManagersPasses)
+{
+    const PlayerLoopCallback fixedStep = FindPlayerLoopCallback(kStageFixedPhysics, kOrderPhysics3D);
+    const PlayerLoopCallback interpolate = FindPlayerLoopCallback(kStageInterpolate, kOrderPhysics3D);
+    const PlayerLoopCallback firstFixed = FindPlayerLoopCallback(kStageFirstFixedStep, kOrderPhysics3D);
+    const PlayerLoopCallback clothPass = FindPlayerLoopCallback(kStagePreRenderDevice, kOrderPhysics3D);
+    ASSERT_TRUE(fixedStep && interpolate && firstFixed && clothPass);
+    Rigidbody& body = Ball(Vector3f(1, 2, 3), 1);
+    const double simulated = manager().GetSimulatedTime();
+    fixedStep();
+    EXPECT_NEAR(manager().GetSimulatedTime() - simulated, kFixed, 1e-6);
+    const float stepped = body.GetActor()->getGlobalPose().p.x;
+    ASSERT_GT(stepped, 1.05f);
+    FrameAfterStep(0.5f * kFixed);
+    interpolate();
+    EXPECT_NEAR(body.GetTransform().GetPosition().x, 1 + 0.5f * (stepped - 1), 1e-4f) << "half way";
+    firstFixed();
+    EXPECT_NEAR(body.GetTransform().GetPosition().x, stepped, 1e-5f) << "back on the actor";
+    ASSERT_NE(GetOrCreateClothScene(), nullptr);
+    gClock.deltaTime = kFixed;
+    clothPass();
+    EXPECT_EQ(GetClothScene(), nullptr) << "no cloth: the scene goes";
+
+    SetManagerSlot(kPhysicsManagerSlot, nullptr);
+    for (PlayerLoopCallback step : {fixedStep, interpolate, firstFixed, clothPass})
+        step();
+    SetManagerSlot(kPhysicsManagerSlot, &manager());
+    EXPECT_NEAR(manager().GetSimulatedTime() - simulated, kFixed, 1e-6) << "nothing stepped";
+    EXPECT_EQ(body.GetActor()->getGlobalPose().p.x, stepped);
 }
 
 // Extrapolation runs the pose on by the velocities for the time since the
