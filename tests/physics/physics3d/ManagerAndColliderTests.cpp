@@ -463,6 +463,20 @@ TEST_F(ColliderTest, SwitchingATriggerOffSimulatesByActorAndGeometry)
     DropUnusedSharedCollisionMeshes(floor.GetInstanceID());
 }
 
+// Enabling an enabled collider does nothing: its shape is not rebuilt.
+TEST_F(ColliderTest, EnablingAnEnabledColliderKeepsItsShape)
+{
+    Velto::GameObject& go = Make("Kept", Vector3f(0, 0, 0), {kClassSphereCollider});
+    SphereCollider& s = Get<SphereCollider>(go);
+    s.PostLoad(0);
+    ASSERT_NE(s.GetShape(), nullptr);
+    // A mark a rebuilt shape would not carry.
+    s.GetShape()->setContactOffset(0.125f);
+    s.SetEnabled(true);
+    ASSERT_NE(s.GetShape(), nullptr);
+    EXPECT_EQ(s.GetShape()->getContactOffset(), 0.125f);
+}
+
 // Every collider kind takes a material without a word.
 TEST_F(ColliderTest, EveryColliderKindTakesAMaterialSilently)
 {

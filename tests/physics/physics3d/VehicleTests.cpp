@@ -286,6 +286,39 @@ TEST_F(WheelUpkeepTest, MovingTheCentreOfMassOrItsRotationSharesTheMassAgainAndS
     ExpectMasses(SprungMasses(), {600, 600, 200, 200});
 }
 
+// Either centre-of-mass setter shares the mass again from where the wheels
+// are now: front wheels moved to z = 3 carry 1/8 each against the back
+// ones' 3/8, the centre staying at the origin.
+TEST_F(WheelUpkeepTest, EachCentreOfMassSetterSharesTheMassFromTheWheelsWhereTheyAre)
+{
+    const std::function<void(Rigidbody&)> setters[] = {
+        [](Rigidbody& b) { b.SetCenterOfMass(Vector3f(0, 0, 0)); },
+        [](Rigidbody& b) { b.SetInertiaTensorRotation(QuaternionFromEuler(Vector3f(0, 0.5f, 0))); },
+    };
+    for (size_t s = 0; s < std::size(setters); ++s)
+    {
+        SCOPED_TRACE(s);
+        std::vector<Transform*> wheels;
+        Rigidbody& body = Car({{1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1}});
+        body.SetMass(800);
+        ExpectMasses(SprungMasses(), {200, 200, 200, 200});
+        for (const Made& m : m_Objects)
+            if (Object::IDToPointer(m.id) == m.object)
+                if (auto* go = dynamic_cast<Velto::GameObject*>(m.object); go != nullptr && go->GetName() == std::string("Wheel"))
+                    wheels.push_back(&go->GetTransform());
+        ASSERT_GE(wheels.size(), 4u);
+        wheels.erase(wheels.begin(), wheels.end() - 4); // this car's
+        wheels[0]->SetPosition(Vector3f(1, 1, 3));
+        wheels[1]->SetPosition(Vector3f(-1, 1, 3));
+        setters[s](body);
+        ExpectMasses(SprungMasses(), {100, 100, 300, 300});
+        body.SetVehicle(nullptr, {});
+        m_Vehicle->release();
+        m_Vehicle = nullptr;
+        m_Body = nullptr;
+    }
+}
+
 TEST_F(WheelUpkeepTest, AWheelsSuspensionIsScaledByItsTransformAndPlacedFromTheCentreOfMass)
 {
     Rigidbody& body = Car({{1, 0.5f, 1}}, 0.3f, 0.25f);
