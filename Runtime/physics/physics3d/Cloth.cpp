@@ -458,13 +458,9 @@ void Cloth::SetMotionConstraints(const Vector3f* positions, size_t stride, float
         // With every radius unlimited the constraints only carry the centres
         // the read-back blends towards.
         m_Cloth->setMotionConstraints(constraints.data());
-        m_HasMotionConstraints = true;
     }
     else if (m_Cloth->getNbMotionConstraints() > 0)
-    {
         m_Cloth->setMotionConstraints(nullptr);
-        m_HasMotionConstraints = false;
-    }
 }
 
 void Cloth::SetSeparationConstraints(const Vector3f* positions, const Vector3f* normals, size_t stride, float scale)
@@ -491,15 +487,9 @@ void Cloth::SetSeparationConstraints(const Vector3f* positions, const Vector3f* 
         constraints[p].radius = radius;
     }
     if (constrained)
-    {
         m_Cloth->setSeparationConstraints(constraints.data());
-        m_HasSeparationConstraints = true;
-    }
     else if (m_Cloth->getNbSeparationConstraints() > 0)
-    {
         m_Cloth->setSeparationConstraints(nullptr);
-        m_HasSeparationConstraints = false;
-    }
 }
 
 // The skinned buffers are the renderer's; the read-back writes the simulated
@@ -558,7 +548,9 @@ void Cloth::ReadBack()
     PxClothParticleData* data = m_Cloth->lockParticleData(PxClothParticleDataFlag::eREAD);
     if (data == nullptr)
         return;
-    const bool blend = m_SimulationWeight != 1 && m_HasMotionConstraints && m_MotionCentres.size() == m_ParticleCount;
+    // Asked of the platform cloth: a cloth made again since has none.
+    const bool blend = m_SimulationWeight != 1 && m_Cloth->getNbMotionConstraints() > 0 &&
+                       m_MotionCentres.size() == m_ParticleCount;
     const float w = m_SimulationWeight;
     for (size_t p = 0; p < m_ParticleCount; ++p)
     {

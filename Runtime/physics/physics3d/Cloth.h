@@ -134,8 +134,6 @@ private:
     size_t m_ParticleCount = 0;
     // The constraint centres last given (for the read-back blend).
     std::vector<Vector3f> m_MotionCentres;
-    bool m_HasMotionConstraints = false;
-    bool m_HasSeparationConstraints = false;
     // Unique sphere colliders and the capsule colliders at set-up, then
     // capsules as sphere index pairs; a collider destroyed since gives
     // spheres of radius 0, so the indices hold.

@@ -1,8 +1,12 @@
 // A body between and across fixed steps: its transform interpolated or
 // extrapolated from the actor, frozen axes, kinematic moves, gravity,
 // collision detection modes and the mass and inertia it hands its actor.
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
+#include "Runtime/loop/PlayerLoopStages.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/PlayerServices.h"
+#include "Runtime/physics/physics3d/MeshCookingInternal.h"
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/support/ScopedServiceTable.h"
@@ -10,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <limits>
 
 using namespace physics3d_test;
 using namespace physx;
@@ -96,6 +101,62 @@ TEST_F(BodyMotionTest, InterpolationBlendsThePreviousAndTheCurrentPoseByTheFrame
     FrameAfterStep(0);
     manager().InterpolatePoses();
     EXPECT_NEAR(body.GetTransform().GetPosition().x, pose.p.x, 1e-5f);
+}
+
+// A fixed step that is not longer than zero simulates nothing: no time
+// passes, no body moves, and the platform is not asked for a step it
+// would refuse.
+TEST_F(BodyMotionTest, AFixedStepOfNoLengthSimulatesNothing)
+{
+    Rigidbody& body = Ball(Vector3f(0, 0, 0), 0);
+    for (float dt : {0.0f, -kFixed, std::numeric_limits<float>::quiet_NaN()})
+    {
+        gClock.fixedDeltaTime = dt;
+        const double simulated = manager().GetSimulatedTime();
+        velto::test::ScopedLogCapture log;
+        manager().SimulateFixedStep();
+        EXPECT_TRUE(log.Messages().empty()) << dt << ": " << log.Messages()[0];
+        EXPECT_EQ(manager().GetSimulatedTime(), simulated) << dt;
+        EXPECT_EQ(body.GetActor()->getGlobalPose().p.x, 0.0f) << dt;
+    }
+    gClock.fixedDeltaTime = kFixed;
+    manager().SimulateFixedStep();
+    EXPECT_GT(body.GetActor()->getGlobalPose().p.x, 0.0f) << "a real step moves it";
+}
+
+// The steps 3D physics adds to the player loop run the manager's passes:
+// the fixed step simulates, the interpolation step blends the transform,
+// the first fixed step puts it back on the actor, and the cloth pass lets go
+// of a cloth scene without cloths. Without a manager object they do nothing.
+TEST_F(BodyMotionTest, ThePlayerLoopStepsRunTheManagersPasses)
+{
+    const PlayerLoopCallback fixedStep = FindPlayerLoopCallback(kStageFixedPhysics, kOrderPhysics3D);
+    const PlayerLoopCallback interpolate = FindPlayerLoopCallback(kStageInterpolate, kOrderPhysics3D);
+    const PlayerLoopCallback firstFixed = FindPlayerLoopCallback(kStageFirstFixedStep, kOrderPhysics3D);
+    const PlayerLoopCallback clothPass = FindPlayerLoopCallback(kStagePreRenderDevice, kOrderPhysics3D);
+    ASSERT_TRUE(fixedStep && interpolate && firstFixed && clothPass);
+    Rigidbody& body = Ball(Vector3f(1, 2, 3), 1);
+    const double simulated = manager().GetSimulatedTime();
+    fixedStep();
+    EXPECT_NEAR(manager().GetSimulatedTime() - simulated, kFixed, 1e-6);
+    const float stepped = body.GetActor()->getGlobalPose().p.x;
+    ASSERT_GT(stepped, 1.05f);
+    FrameAfterStep(0.5f * kFixed);
+    interpolate();
+    EXPECT_NEAR(body.GetTransform().GetPosition().x, 1 + 0.5f * (stepped - 1), 1e-4f) << "half way";
+    firstFixed();
+    EXPECT_NEAR(body.GetTransform().GetPosition().x, stepped, 1e-5f) << "back on the actor";
+    ASSERT_NE(GetOrCreateClothScene(), nullptr);
+    gClock.deltaTime = kFixed;
+    clothPass();
+    EXPECT_EQ(GetClothScene(), nullptr) << "no cloth: the scene goes";
+
+    SetManagerSlot(kPhysicsManagerSlot, nullptr);
+    for (PlayerLoopCallback step : {fixedStep, interpolate, firstFixed, clothPass})
+        step();
+    SetManagerSlot(kPhysicsManagerSlot, &manager());
+    EXPECT_NEAR(manager().GetSimulatedTime() - simulated, kFixed, 1e-6) << "nothing stepped";
+    EXPECT_EQ(body.GetActor()->getGlobalPose().p.x, stepped);
 }
 
 // Extrapolation runs the pose on by the velocities for the time since the
@@ -308,16 +369,78 @@ TEST_F(BodyMotionTest, AKinematicBodyGoesWhereItIsMovedAndFallsOnlyWhenReleased)
     EXPECT_LT(go.GetTransform().GetPosition().y, 4.95f);
 }
 
+// Placing a kinematic body replaces the move it was given before the step:
+// its target becomes the placed position and rotation, and the step ends
+// there with the transform written back.
+TEST_F(BodyMotionTest, PlacingAKinematicBodyReplacesItsPendingMove)
+{
+    Velto::GameObject& go = Make("Lift", Vector3f(0, 5, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(go).PostLoad(0);
+    Rigidbody& body = Get<Rigidbody>(go);
+    body.SetIsKinematic(true);
+    const Quaternionf moved = Normalize(Quaternionf(0, 0.7071068f, 0, 0.7071068f));
+    const Quaternionf placed = Normalize(Quaternionf(0.7071068f, 0, 0, 0.7071068f));
+    body.MovePosition(Vector3f(2, 5, 0));
+    body.MoveRotation(moved);
+    body.SetPosition(Vector3f(4, 5, 0));
+    body.SetRotation(placed);
+    PxTransform target;
+    ASSERT_TRUE(body.GetActor()->getKinematicTarget(target));
+    EXPECT_EQ(target.p.x, 4.0f);
+    EXPECT_FLOAT_EQ(target.q.x, placed.x);
+    EXPECT_FLOAT_EQ(target.q.w, placed.w);
+    Step();
+    const PxTransform pose = body.GetActor()->getGlobalPose();
+    EXPECT_NEAR(pose.p.x, 4, 1e-4f);
+    EXPECT_NEAR(pose.q.x, placed.x, 1e-4f);
+    EXPECT_NEAR(pose.q.y, 0, 1e-4f);
+    EXPECT_NEAR(go.GetTransform().GetPosition().x, 4, 1e-4f) << "written back";
+}
+
+// A concave mesh collider takes a shape only on a kinematic body: turning
+// the body kinematic rebuilds its colliders and the mesh gets its shape;
+// turning it dynamic again rebuilds them and the mesh loses it.
+TEST_F(BodyMotionTest, TurningABodyKinematicGivesItsConcaveMeshAShape)
+{
+    Mesh& floor = MakeFloorMesh(1);
+    // The sphere gives the body its actor.
+    Velto::GameObject& go = Make("Body", Vector3f(0, 0, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(go).PostLoad(0);
+    AddComponent(go, kClassMeshCollider, nullptr, nullptr);
+    MeshCollider& m = Get<MeshCollider>(go);
+    Rigidbody& body = Get<Rigidbody>(go);
+    body.SetUseGravity(false);
+    m.SetSharedMesh(floor.GetInstanceID());
+    EXPECT_EQ(m.GetShape(), nullptr) << "refused on a dynamic body";
+    body.SetIsKinematic(true);
+    ASSERT_NE(m.GetShape(), nullptr);
+    EXPECT_EQ(m.GetShape()->getActor(), body.GetActor());
+    EXPECT_EQ(static_cast<int>(m.GetShape()->getGeometryType()), 5);
+    body.SetIsKinematic(false);
+    EXPECT_EQ(m.GetShape(), nullptr);
+    velto::test::ScopedLogCapture log;
+    Step();
+    log.Clear();
+    DropUnusedSharedCollisionMeshes(floor.GetInstanceID());
+}
+
 TEST_F(BodyMotionTest, GravityCanBeSwitchedOffAndOn)
 {
     Velto::GameObject& go = Make("Float", Vector3f(0, 5, 0), {kClassRigidbody, kClassSphereCollider});
     Get<SphereCollider>(go).PostLoad(0);
     Rigidbody& body = Get<Rigidbody>(go);
+    // Switching gravity off leaves a sleeping body asleep; switching it on
+    // wakes the body, so that it falls.
+    body.GetActor()->putToSleep();
     body.SetUseGravity(false);
+    EXPECT_TRUE(body.IsSleeping()) << "nothing to wake for";
     EXPECT_NE(body.GetActor()->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY, 0u);
+    body.GetActor()->wakeUp();
     Step(10);
     EXPECT_FLOAT_EQ(go.GetTransform().GetPosition().y, 5);
+    body.GetActor()->putToSleep();
     body.SetUseGravity(true);
+    EXPECT_FALSE(body.IsSleeping());
     EXPECT_EQ(body.GetActor()->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY, 0u);
     Step(10);
     EXPECT_LT(go.GetTransform().GetPosition().y, 4.95f);
@@ -527,6 +650,8 @@ TEST_F(BodyMotionTest, ABodyWithoutAnActorKeepsItsMassForTheActorToCome)
         body.SetCollisionDetectionMode(0);
         body.SetDetectCollisions(false);
         body.SetDetectCollisions(true);
+        body.UpdateMassDistribution();
+        body.ApplyConstraints();
         EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
         EXPECT_EQ(body.GetActor(), nullptr);
     }
@@ -541,6 +666,57 @@ TEST_F(BodyMotionTest, ABodyWithoutAnActorKeepsItsMassForTheActorToCome)
 }
 // Giving a body its own centre of mass, inertia rotation or inertia, each
 // alone, ends its automatic mass.
+// The centre of mass and the inertia rotation each replace their own part
+// of the actor's centre-of-mass pose, every component as given.
+TEST_F(BodyMotionTest, TheCentreOfMassAndInertiaRotationReplaceTheirPartOfThePose)
+{
+    Velto::GameObject& go = Make("Body", Vector3f(0, 0, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(go).PostLoad(0);
+    Rigidbody& body = Get<Rigidbody>(go);
+    const Quaternionf turn = Normalize(Quaternionf(0.1f, 0.3f, 0.5f, 0.8f));
+    body.SetInertiaTensorRotation(turn);
+    body.SetCenterOfMass(Vector3f(0.25f, -0.5f, 0.75f));
+    PxTransform pose = body.GetActor()->getCMassLocalPose();
+    EXPECT_EQ(Vector3f(pose.p.x, pose.p.y, pose.p.z), Vector3f(0.25f, -0.5f, 0.75f));
+    EXPECT_FLOAT_EQ(pose.q.x, turn.x);
+    EXPECT_FLOAT_EQ(pose.q.y, turn.y);
+    EXPECT_FLOAT_EQ(pose.q.z, turn.z);
+    EXPECT_FLOAT_EQ(pose.q.w, turn.w);
+    const Quaternionf other = Normalize(Quaternionf(-0.6f, 0.2f, 0.1f, 0.7f));
+    body.SetInertiaTensorRotation(other);
+    pose = body.GetActor()->getCMassLocalPose();
+    EXPECT_EQ(Vector3f(pose.p.x, pose.p.y, pose.p.z), Vector3f(0.25f, -0.5f, 0.75f)) << "the centre kept";
+    EXPECT_FLOAT_EQ(pose.q.x, other.x);
+    EXPECT_FLOAT_EQ(pose.q.y, other.y);
+    EXPECT_FLOAT_EQ(pose.q.z, other.z);
+    EXPECT_FLOAT_EQ(pose.q.w, other.w);
+}
+
+// Setting the kinematic flag a body already has does nothing more: its
+// colliders keep their shapes and a sleeping body stays asleep.
+TEST_F(BodyMotionTest, TheKinematicFlagItAlreadyHasChangesNothing)
+{
+    for (bool kinematic : {false, true})
+    {
+        SCOPED_TRACE(kinematic ? "kinematic" : "dynamic");
+        Velto::GameObject& go = Make("Body", Vector3f(5.0f * kinematic, 0, 0), {kClassRigidbody, kClassSphereCollider});
+        SphereCollider& sphere = Get<SphereCollider>(go);
+        sphere.PostLoad(0);
+        Rigidbody& body = Get<Rigidbody>(go);
+        body.SetIsKinematic(kinematic);
+        // A mark a rebuilt shape would not carry.
+        sphere.GetShape()->setContactOffset(0.125f);
+        body.GetActor()->putToSleep();
+        body.SetIsKinematic(kinematic);
+        EXPECT_EQ(body.IsKinematic(), kinematic);
+        EXPECT_EQ(sphere.GetShape()->getContactOffset(), 0.125f) << "not rebuilt";
+        if (!kinematic) // a kinematic actor does not sleep
+        {
+            EXPECT_TRUE(body.IsSleeping());
+        }
+    }
+}
+
 TEST_F(BodyMotionTest, EachHandGivenMassPropertyEndsTheAutomaticMass)
 {
     const std::function<void(Rigidbody&)> setters[] = {

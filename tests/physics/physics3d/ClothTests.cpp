@@ -323,6 +323,18 @@ TEST_F(ClothTest, InitializeRefusesWithoutRendererOrFreeParticles)
         EXPECT_EQ(log.Entries()[0].instanceID, bare.GetInstanceID());
         EXPECT_EQ(bare.GetPlatformCloth(), nullptr);
     }
+    {
+        // A renderer without a mesh: the cloth takes the renderer and stops
+        // without a word.
+        Cloth& meshless = MakeCloth(Vector3f(-5, 0, 0));
+        RendererOf(meshless)->SetMesh(nullptr);
+        ScopedLogCapture log(ScopedLogCapture::Source::kPreprocess);
+        meshless.Initialize();
+        EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+        EXPECT_EQ(meshless.GetPlatformCloth(), nullptr);
+        EXPECT_EQ(RendererOf(meshless)->GetCloth(), &meshless);
+        meshless.ReleaseCloth();
+    }
     // Every coefficient (0, x): all particles fixed, one plain log line per
     // initialisation, the renderer keeps its cloth pointer.
     Cloth& fixed = MakeCloth(Vector3f(5, 0, 0), 0.0f);
@@ -740,6 +752,48 @@ TEST_F(ClothTest, ReadBackBlendsOnlyWithMotionConstraints)
         const Vector3f want = (Vector3f(sim.x, sim.y, sim.z) + rest[i]) * 0.5f;
         for (int axis = 0; axis < 3; ++axis)
             EXPECT_NEAR(vertices[i].position[axis], want[axis], 1e-5f) << "vertex " << i << " axis " << axis;
+    }
+    data->unlock();
+
+    // Skinned at full weight again, the constraints go; a weight set
+    // afterwards finds none to blend with.
+    cloth.SetSimulationWeight(1);
+    for (int i = 0; i < 6; ++i)
+        vertices[i] = {rest[i], Vector3f(0, 1, 0)};
+    physics().UpdateClothSkinning(cloth, &vertices[0].position, nullptr, sizeof(SkinnedVertex), false);
+    EXPECT_EQ(cloth.GetPlatformCloth()->getNbMotionConstraints(), 0u);
+    StepClothScene(10);
+    cloth.SetSimulationWeight(0.5f);
+    cloth.ReadBack();
+    data = cloth.GetPlatformCloth()->lockParticleData(PxClothParticleDataFlag::eREAD);
+    ASSERT_NE(data, nullptr);
+    for (int i = 0; i < 6; ++i)
+    {
+        const PxVec3 sim = data->particles[i].pos;
+        EXPECT_EQ(vertices[i].position, Vector3f(sim.x, sim.y, sim.z)) << "vertex " << i << ": the simulated position";
+    }
+    data->unlock();
+
+    // Constraints set, then the cloth made again: the new platform cloth has
+    // none until they are set on it.
+    for (int i = 0; i < 6; ++i)
+        vertices[i] = {rest[i], Vector3f(0, 1, 0)};
+    physics().UpdateClothSkinning(cloth, &vertices[0].position, nullptr, sizeof(SkinnedVertex), false);
+    ASSERT_EQ(cloth.GetPlatformCloth()->getNbMotionConstraints(), 6u);
+    cloth.Initialize();
+    ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+    cloth.SetSimulationWeight(1);
+    physics().UpdateClothSkinning(cloth, &vertices[0].position, nullptr, sizeof(SkinnedVertex), false);
+    EXPECT_EQ(cloth.GetPlatformCloth()->getNbMotionConstraints(), 0u);
+    StepClothScene(10);
+    cloth.SetSimulationWeight(0.5f);
+    cloth.ReadBack();
+    data = cloth.GetPlatformCloth()->lockParticleData(PxClothParticleDataFlag::eREAD);
+    ASSERT_NE(data, nullptr);
+    for (int i = 0; i < 6; ++i)
+    {
+        const PxVec3 sim = data->particles[i].pos;
+        EXPECT_EQ(vertices[i].position, Vector3f(sim.x, sim.y, sim.z)) << "vertex " << i << " of the new cloth";
     }
     data->unlock();
     cloth.ReleaseCloth();

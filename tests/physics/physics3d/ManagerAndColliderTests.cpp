@@ -1,11 +1,13 @@
 // The physics manager's settings and the colliders' shapes: layer matrix,
 // contact offset, filter words and shape flags, sphere sizes and bounds,
 // the filter shader's pair flags.
+#include "core/memory/MemoryManager.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/serialize/TypeTree.h"
 #include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/physics/physics3d/MeshCookingInternal.h"
 #include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
@@ -13,6 +15,7 @@
 #include "tests/support/ScopedLogCapture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 using namespace physics3d_test;
@@ -148,6 +151,84 @@ TEST_F(PhysicsManagerTest, TheStoredFormNamesEachSettingWithItsTypeAndFlags)
     TypeTreeIterator data = array.Children().Last();
     EXPECT_EQ(std::string(data.Name()), "data");
     EXPECT_EQ(std::string(data.Type()), "unsigned int");
+}
+
+// The query filter's rules in order: the ignored actor, triggers by the
+// trigger mode, bodies that detect no collisions, then the layer mask; hits
+// from inside a shape are dropped afterwards. A query made while no physics
+// manager object exists is filtered by the same rules.
+TEST_F(PhysicsManagerTest, TheQueryFilterAppliesItsRulesWithOrWithoutAManager)
+{
+    Velto::GameObject& solidObject = Make("Solid", Vector3f(0, 0, 0), {kClassSphereCollider});
+    solidObject.SetLayer(3);
+    SphereCollider& solid = Get<SphereCollider>(solidObject);
+    solid.PostLoad(0);
+    Velto::GameObject& zoneObject = Make("Zone", Vector3f(5, 0, 0), {kClassSphereCollider});
+    SphereCollider& zone = Get<SphereCollider>(zoneObject);
+    zone.PostLoad(0);
+    zone.SetIsTrigger(true);
+    Velto::GameObject& ghostObject = Make("Ghost", Vector3f(10, 0, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(ghostObject).PostLoad(0);
+    Get<Rigidbody>(ghostObject).SetDetectCollisions(false);
+    SphereCollider& ghost = Get<SphereCollider>(ghostObject);
+    for (SphereCollider* c : {&solid, &zone, &ghost})
+        ASSERT_NE(c->GetShape(), nullptr) << c->GetGameObject().GetName();
+    // A query may name a collider in its filter words; one that ignores the
+    // shape's collider does not hit it.
+    Velto::GameObject& askerObject = Make("Asker", Vector3f(0, 20, 0), {kClassSphereCollider});
+    SphereCollider& asker = Get<SphereCollider>(askerObject);
+    IgnoreListAccess::Of(asker) = {&solid};
+    const uintptr_t address = reinterpret_cast<uintptr_t>(&asker);
+    const PxFilterData naming(0, static_cast<PxU32>(address), 0, static_cast<PxU32>(static_cast<uint64_t>(address) >> 32));
+    const struct
+    {
+        const char* what;
+        SphereCollider* collider;
+        bool ignoreItsActor;
+        int triggerMode;
+        int32_t layerMask;
+        bool named; // the query names the asker
+        PxQueryHitType::Enum expected; // for a touch query
+    } cases[] = {
+        {"a solid shape", &solid, false, kQueryTriggerIgnore, -1, false, PxQueryHitType::eTOUCH},
+        {"the ignored actor", &solid, true, kQueryTriggerIgnore, -1, false, PxQueryHitType::eNONE},
+        {"outside the layer mask", &solid, false, kQueryTriggerIgnore, ~(1 << 3), false, PxQueryHitType::eNONE},
+        {"only its layer", &solid, false, kQueryTriggerIgnore, 1 << 3, false, PxQueryHitType::eTOUCH},
+        {"a trigger, triggers ignored", &zone, false, kQueryTriggerIgnore, -1, false, PxQueryHitType::eNONE},
+        {"a trigger, triggers hit", &zone, false, kQueryTriggerCollide, -1, false, PxQueryHitType::eTOUCH},
+        {"a body detecting nothing", &ghost, false, kQueryTriggerCollide, -1, false, PxQueryHitType::eNONE},
+        {"asked by a collider ignoring it", &solid, false, kQueryTriggerIgnore, -1, true, PxQueryHitType::eNONE},
+        {"asked by a collider ignoring another", &zone, false, kQueryTriggerCollide, -1, true, PxQueryHitType::eTOUCH},
+    };
+    for (bool withManager : {true, false})
+    {
+        SetManagerSlot(kPhysicsManagerSlot, withManager ? &manager() : nullptr);
+        for (const auto& c : cases)
+        {
+            if (c.named && !withManager)
+                continue; // the ignore lists are the manager's to ask
+            PxShape* shape = c.collider->GetShape();
+            PxRigidActor* actor = shape->getActor();
+            for (bool block : {false, true})
+            {
+                CastFilter filter(c.ignoreItsActor ? actor : nullptr, block, c.layerMask, c.triggerMode);
+                PxHitFlags flags = PxHitFlags(0);
+                PxQueryHitType::Enum want = c.expected;
+                if (block && want == PxQueryHitType::eTOUCH)
+                    want = PxQueryHitType::eBLOCK;
+                EXPECT_EQ(filter.preFilter(c.named ? naming : PxFilterData(), shape, actor, flags), want)
+                    << c.what << (block ? ", block" : ", touch") << (withManager ? "" : ", no manager");
+            }
+        }
+        CastFilter filter(nullptr, true, -1, kQueryTriggerIgnore);
+        PxRaycastHit hit;
+        hit.distance = 0;
+        EXPECT_EQ(filter.postFilter(PxFilterData(), hit), PxQueryHitType::eNONE) << "started inside";
+        hit.distance = 0.25f;
+        EXPECT_EQ(filter.postFilter(PxFilterData(), hit), PxQueryHitType::eBLOCK);
+    }
+    SetManagerSlot(kPhysicsManagerSlot, &manager());
+    IgnoreListAccess::Of(asker).clear();
 }
 
 TEST_F(PhysicsManagerTest, WheelRaysSkipTheirVehicleTriggersAndIgnoredShapes)
@@ -330,6 +411,96 @@ TEST_F(ColliderTest, TriggerFlagsSwitchSimulationAndQueries)
     EXPECT_EQ(s.GetShape()->getFlags() & 7, PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE);
 }
 
+// Switching the trigger flag off gives the shape back to the simulation,
+// on a static actor or a body alike (only a triangle mesh on a dynamic,
+// not kinematic body would stay a query shape, and such a collider gets no
+// shape at all).
+TEST_F(ColliderTest, SwitchingATriggerOffSimulatesByActorAndGeometry)
+{
+    Mesh& floor = MakeFloorMesh(1);
+    const PxShapeFlags both = PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE;
+    const struct
+    {
+        const char* what;
+        bool mesh, body, kinematic;
+        PxShapeFlags expected;
+    } cases[] = {
+        {"a static sphere", false, false, false, both},
+        {"a sphere on a body", false, true, false, both},
+        {"a static triangle mesh", true, false, false, both},
+        {"a triangle mesh on a kinematic body", true, true, true, both},
+    };
+    float x = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Velto::GameObject& go = Make("Switched", Vector3f(x += 10, 0, 0), {});
+        if (c.body)
+        {
+            AddComponent(go, kClassRigidbody, nullptr, nullptr);
+            Get<Rigidbody>(go).SetIsKinematic(c.kinematic);
+        }
+        Collider* collider = nullptr;
+        if (c.mesh)
+        {
+            AddComponent(go, kClassMeshCollider, nullptr, nullptr);
+            MeshCollider& m = Get<MeshCollider>(go);
+            m.SetSharedMesh(floor.GetInstanceID());
+            collider = &m;
+        }
+        else
+        {
+            AddComponent(go, kClassSphereCollider, nullptr, nullptr);
+            collider = &Get<SphereCollider>(go);
+            collider->PostLoad(0);
+        }
+        ASSERT_NE(collider->GetShape(), nullptr);
+        // Set as a trigger the way a load would, then switched off.
+        collider->GetShape()->setFlags(PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE);
+        collider->SetIsTrigger(false);
+        EXPECT_EQ(collider->GetShape()->getFlags() & 7, c.expected);
+    }
+    DropUnusedSharedCollisionMeshes(floor.GetInstanceID());
+}
+
+// Enabling an enabled collider does nothing: its shape is not rebuilt.
+TEST_F(ColliderTest, EnablingAnEnabledColliderKeepsItsShape)
+{
+    Velto::GameObject& go = Make("Kept", Vector3f(0, 0, 0), {kClassSphereCollider});
+    SphereCollider& s = Get<SphereCollider>(go);
+    s.PostLoad(0);
+    ASSERT_NE(s.GetShape(), nullptr);
+    // A mark a rebuilt shape would not carry.
+    s.GetShape()->setContactOffset(0.125f);
+    s.SetEnabled(true);
+    ASSERT_NE(s.GetShape(), nullptr);
+    EXPECT_EQ(s.GetShape()->getContactOffset(), 0.125f);
+}
+
+// Every collider kind takes a material without a word.
+TEST_F(ColliderTest, EveryColliderKindTakesAMaterialSilently)
+{
+    Mesh& floor = MakeFloorMesh(1);
+    float x = 0;
+    for (ClassID kind : {kClassSphereCollider, kClassCapsuleCollider, kClassMeshCollider})
+    {
+        Velto::GameObject& go = Make("Material", Vector3f(x += 10, 0, 0), {});
+        AddComponent(go, kind, nullptr, nullptr);
+        Collider& collider = *static_cast<Collider*>(go.FindComponentDerivedFrom(kind));
+        if (kind == kClassMeshCollider)
+            static_cast<MeshCollider&>(collider).SetSharedMesh(floor.GetInstanceID());
+        else
+            collider.PostLoad(0);
+        ASSERT_NE(collider.GetShape(), nullptr) << kind;
+        velto::test::ScopedLogCapture log;
+        collider.SetMaterial(floor.GetInstanceID());
+        EXPECT_TRUE(log.Messages().empty()) << kind << ": " << log.Messages()[0];
+        EXPECT_EQ(collider.GetMaterial(), floor.GetInstanceID()) << kind;
+        collider.SetMaterial(0);
+    }
+    DropUnusedSharedCollisionMeshes(floor.GetInstanceID());
+}
+
 TEST_F(ColliderTest, SphereRadiusTakesTheLargestScaleAndNeverZero)
 {
     const struct
@@ -417,6 +588,21 @@ TEST_F(ColliderTest, AColliderBelowABodySitsAtItsOffsetAndRefusesAPoseThatIsNotF
         EXPECT_NEAR(s.GetShape()->getLocalPose().p.y, 2.0f, 1e-5f);
         part.GetTransform().SetLocalScale(Vector3f(1, 1, 1));
     }
+    // A position or a rotation that is not finite is refused the same way.
+    for (float bad : {NAN, INFINITY})
+        for (bool rotation : {false, true})
+        {
+            SCOPED_TRACE(rotation ? "rotation" : "position");
+            velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kCallback);
+            if (rotation)
+                part.GetTransform().SetRotation(Quaternionf(bad, 0, 0, 1));
+            else
+                part.GetTransform().SetPosition(Vector3f(1, bad, 0));
+            EXPECT_EQ(log.Count("Infinity or NaN floating point numbers"), 1u) << bad << log.ConsoleText();
+            EXPECT_NEAR(s.GetShape()->getLocalPose().p.y, 2.0f, 1e-5f);
+            part.GetTransform().SetPosition(Vector3f(1, 2, 0));
+            part.GetTransform().SetRotation(Quaternionf(0, 0, 0, 1));
+        }
 }
 
 // A body that goes hands its colliders on: they become static shapes where
@@ -530,7 +716,96 @@ TEST(PhysXErrorStream, DebugInfoIsALogLineWarningsNothingAndTheRestErrors)
         {
             EXPECT_EQ(entries[0].message, "platform says");
             EXPECT_EQ(entries[0].mode, c.mode) << c.code;
+            // Errors say where in the platform they arose; info lines do not.
+            const bool error = c.mode == kLogModeError;
+            EXPECT_EQ(entries[0].file, error ? "Scene.cpp" : "") << c.code;
+            if (error)
+            {
+                EXPECT_EQ(entries[0].line, 12) << c.code;
+            }
         }
+    }
+}
+
+// What the platform allocates comes from the engine under the physics label,
+// 16-byte aligned with no options, and goes back under the same label; so
+// do the buffers of the stream cooking writes into, made or grown.
+struct PlatformBlock
+{
+    void* block = nullptr;
+    size_t size = 0;
+    int32_t alignment = 0;
+    MemoryLabel label = -1;
+    int32_t options = -1;
+    void* freed = nullptr;
+    MemoryLabel freedLabel = -1;
+};
+PlatformBlock gPlatformBlock;
+constexpr size_t kPlatformBlockSize = 10000;
+void NotePlatformAllocate(void* block, size_t size, int32_t alignment, MemoryLabel label, int32_t options,
+                          const char*, int)
+{
+    if (size == kPlatformBlockSize)
+    {
+        gPlatformBlock.block = block;
+        gPlatformBlock.size = size;
+        gPlatformBlock.alignment = alignment;
+        gPlatformBlock.label = label;
+        gPlatformBlock.options = options;
+    }
+}
+void NotePlatformFree(void* block, MemoryLabel label)
+{
+    if (block != nullptr && block == gPlatformBlock.block)
+    {
+        gPlatformBlock.freed = block;
+        gPlatformBlock.freedLabel = label;
+    }
+}
+constexpr AllocationObserver kPlatformBlockObserver = {nullptr, &NotePlatformAllocate, nullptr, &NotePlatformFree,
+                                                       nullptr};
+
+TEST(PhysXAllocator, BlocksComeAlignedUnderThePhysicsLabelAndGoBackUnderIt)
+{
+    const std::vector<uint8_t> bytes(kPlatformBlockSize / 2, 7);
+    const struct
+    {
+        const char* what;
+        std::function<void()> allocateAndFree;
+        bool physicsLabel;
+    } cases[] = {
+        {"the platform's allocator",
+         [] {
+             void* block = GetNovodexAllocator().allocate(kPlatformBlockSize, "PxActor", "Actor.cpp", 7);
+             std::memset(block, 0xAB, kPlatformBlockSize);
+             GetNovodexAllocator().deallocate(block);
+         },
+         true},
+        {"a stream of its own buffer", [] { MemoryStream stream(nullptr, kPlatformBlockSize); }, false},
+        // 5000 bytes into an empty stream grow it by twice as much.
+        {"a grown stream",
+         [&] {
+             MemoryStream stream(nullptr, 0);
+             stream.write(bytes.data(), static_cast<PxU32>(bytes.size()));
+         },
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        gPlatformBlock = {};
+        SetAllocationObserver(&kPlatformBlockObserver);
+        c.allocateAndFree();
+        SetAllocationObserver(nullptr);
+        ASSERT_NE(gPlatformBlock.block, nullptr) << c.what;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(gPlatformBlock.block) % 16, 0u) << c.what;
+        EXPECT_EQ(gPlatformBlock.alignment, 16) << c.what;
+        EXPECT_EQ(gPlatformBlock.options, 0) << c.what;
+        if (c.physicsLabel)
+        {
+            EXPECT_EQ(gPlatformBlock.label, kMemPhysics) << c.what;
+        }
+        EXPECT_EQ(gPlatformBlock.freed, gPlatformBlock.block) << c.what;
+        EXPECT_EQ(gPlatformBlock.freedLabel, gPlatformBlock.label) << c.what;
     }
 }
 // Reset makes the layer matrix 32 words again: words kept, missing ones all

@@ -161,6 +161,34 @@ TEST_F(ModuleInterfaceTest, CookedBytesMakeMeshesAndDamagedBytesNone)
     physics->ReleaseObject(direct);
 }
 
+// With physics shut down there is nothing to cook with: no bytes and no
+// meshes, and the caller's old bytes are not left as if they were cooked.
+TEST_F(ModuleInterfaceTest, WithoutPhysicsNothingIsCooked)
+{
+    Mesh& mesh = MakeFloorMesh(2);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    physics->CookMesh(mesh, false, 0, bytes);
+    ASSERT_GT(bytes.size(), 20u);
+    const dynamic_array<uint8_t> cooked = bytes;
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    PhysicsManager::CleanupPhysics();
+    for (bool convex : {false, true})
+    {
+        physics->CookMesh(mesh, convex, 0, bytes);
+        EXPECT_EQ(bytes.size(), 0u) << convex;
+        EXPECT_EQ(physics->CreateMeshFromMesh(mesh, convex, identity, 0), nullptr) << convex;
+        EXPECT_EQ(physics->CreateMeshFromStream(convex, cooked.data(), static_cast<int32_t>(cooked.size())), nullptr)
+            << convex;
+        MemoryStream stream(nullptr, 0);
+        EXPECT_FALSE(CookCollisionMesh(mesh, convex, identity, 0, stream)) << convex;
+        EXPECT_EQ(stream.GetLength(), 0u) << convex;
+    }
+    PhysicsManager::InitializePhysics();
+    ASSERT_NE(GetPhysicsScene(), nullptr);
+    GetPhysicsScene()->setSimulationEventCallback(&manager());
+}
+
 TEST_F(ModuleInterfaceTest, NullReleasesDoNothingAndHeightFieldsAreRefused)
 {
     physics->ReleaseObject(nullptr);

@@ -23,18 +23,34 @@ std::string NameOf(const Velto::Component* c)
 void Record(Object* receiver, const char* message, MessageData* data)
 {
     ContactProbe3D& probe = *static_cast<ContactProbe3D*>(receiver);
-    ProbeEvent event{message, probe.GetGameObject().GetName(), "", 0, {0, 0, 0}, {}};
+    ProbeEvent event;
+    event.message = message;
+    event.receiver = probe.GetGameObject().GetName();
     if (data->type == kMessageParamCollision)
     {
         const CollisionRecord& r = *data->GetPointer<CollisionRecord>();
         event.other = NameOf(r.swapped ? r.collider0 : r.collider1);
         event.events = r.events;
+        event.swapped = r.swapped;
+        event.body0 = r.body0 != nullptr ? NameOf(r.body0) : "";
+        event.body1 = r.body1 != nullptr ? NameOf(r.body1) : "";
+        event.collider0 = NameOf(r.collider0);
+        event.collider1 = NameOf(r.collider1);
+        event.impulse = r.impulse;
+        event.relativeVelocity = r.relativeVelocity;
+        event.contactCount = r.contactCount;
         for (const CollisionContact* c = r.contacts; c != nullptr; c = c->next)
+        {
             event.points.push_back(c->point);
+            event.normals.push_back(c->normal);
+            event.contactColliders.emplace_back(NameOf(c->thisCollider), NameOf(c->otherCollider));
+        }
     }
     else
         event.other = NameOf(data->GetPointer<Velto::Component>());
     gEvents.push_back(event);
+    if (ContactProbe3D::onEvent)
+        ContactProbe3D::onEvent(event);
 }
 
 #define VELTO_PROBE_HANDLER(Message)                                                                                   \
@@ -53,8 +69,9 @@ VELTO_PROBE_HANDLER(ControllerColliderHit)
 
 void OnDidVelocityChange(Object* receiver, int, MessageData* data)
 {
-    ProbeEvent event{"OnDidVelocityChange", static_cast<ContactProbe3D*>(receiver)->GetGameObject().GetName(), "", 0,
-                     {0, 0, 0}, {}};
+    ProbeEvent event;
+    event.message = "OnDidVelocityChange";
+    event.receiver = static_cast<ContactProbe3D*>(receiver)->GetGameObject().GetName();
     event.velocity = *data->GetPointer<Vector3f>();
     gEvents.push_back(event);
 }
@@ -70,6 +87,7 @@ objects_test::TestClassRegistrar gCapsuleRegistrar(kClassCapsuleCollider, &Capsu
 VELTO_IMPLEMENT_OBJECT_CLASS(ContactProbe3D)
 
 int ContactProbe3D::interest = 0;
+std::function<void(const ProbeEvent&)> ContactProbe3D::onEvent;
 
 void ContactProbe3D::InitializeClass()
 {
@@ -133,6 +151,7 @@ void Physics3DTest::SetUp()
     SetManagerSlot(kTimeManagerSlot, m_Time);
     gEvents.clear();
     ContactProbe3D::interest = 0;
+    ContactProbe3D::onEvent = nullptr;
 }
 
 void Physics3DTest::TearDown()

@@ -11,6 +11,7 @@
 #include "Runtime/physics/physics3d/Rigidbody.h"
 #include "Runtime/player/TimeManager.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -33,6 +34,15 @@ struct ProbeEvent
     int events = 0;       // of a collision record
     Vector3f velocity{0, 0, 0}; // of "OnDidVelocityChange"
     std::vector<Vector3f> points; // of a collision record's contacts
+    // The rest of a collision record, as the receiver got it.
+    int swapped = -1;
+    std::string body0, body1;         // game objects of the bodies, "" for none
+    std::string collider0, collider1; // and of the colliders
+    Vector3f impulse{0, 0, 0};
+    Vector3f relativeVelocity{0, 0, 0};
+    uint64_t contactCount = 0;
+    std::vector<Vector3f> normals;
+    std::vector<std::pair<std::string, std::string>> contactColliders; // this, other
 };
 
 class ContactProbe3D : public Velto::Component
@@ -43,6 +53,8 @@ public:
     static void InitializeClass();
     // The message-interest bits the probe claims on its game object.
     static int interest;
+    // Called with each event as it is recorded, to act inside a dispatch.
+    static std::function<void(const ProbeEvent&)> onEvent;
     int GetMessageInterest() const override { return interest; }
 };
 

@@ -6,6 +6,7 @@
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -51,6 +52,40 @@ TEST_F(QueryTest, ClosestHitSkipsTheColliderTheRayStartsIn)
     EXPECT_EQ(hit.faceIndex, -1) << "a sphere has no triangles";
     EXPECT_EQ(GetPhysXRaycast()->GetHitGameObject(hit), next.GetGameObjectPtr());
     EXPECT_FALSE(GetPhysXRaycast()->Raycast(Ray(Vector3f(0, 0, 0), Vector3f(1, 0, 0)), -1, 0, hit, 4.0f));
+}
+
+// All hits of a ray come back however many there are, more than its touch
+// buffer holds at once, each shape once; they are appended to what the
+// array held. The manager's hit vector is what the query fills (emptied
+// first); without a manager object the query works all the same.
+TEST_F(QueryTest, RaycastAllReturnsMoreHitsThanItsBufferHolds)
+{
+    constexpr int kBalls = 300;
+    for (int i = 0; i < kBalls; ++i)
+        Ball("Row", Vector3f(1.5f * i, 0, 0));
+    manager().GetQueryHits().push_back(PhysicsQueryHit{});
+    for (bool withManager : {true, false})
+    {
+        SCOPED_TRACE(withManager ? "with a manager" : "without a manager");
+        SetManagerSlot(kPhysicsManagerSlot, withManager ? &manager() : nullptr);
+        dynamic_array<PhysicsQueryHit> hits(kMemTempAlloc);
+        hits.push_back(PhysicsQueryHit{});
+        GetPhysXRaycast()->RaycastAll(Ray(Vector3f(-5, 0, 0), Vector3f(1, 0, 0)), -1, 0, hits, 1000);
+        SetManagerSlot(kPhysicsManagerSlot, &manager());
+        ASSERT_EQ(hits.size(), size_t(kBalls) + 1);
+        EXPECT_EQ(hits[0].collider, nullptr) << "the entry that was there stays first";
+        std::vector<const Collider*> colliders;
+        for (size_t i = 1; i < hits.size(); ++i)
+            colliders.push_back(hits[i].collider);
+        std::sort(colliders.begin(), colliders.end());
+        EXPECT_EQ(std::unique(colliders.begin(), colliders.end()), colliders.end()) << "each ball once";
+        if (withManager)
+        {
+            ASSERT_EQ(manager().GetQueryHits().size(), size_t(kBalls));
+            for (size_t i = 0; i < size_t(kBalls); ++i)
+                ASSERT_EQ(manager().GetQueryHits()[i].collider, hits[i + 1].collider) << i;
+        }
+    }
 }
 
 TEST_F(QueryTest, LayerMaskAndTriggerModeFilterHits)
@@ -166,6 +201,63 @@ TEST_F(QueryTest, SegmentCastReportsTheClosestSolidHitPerSegment)
     EXPECT_EQ(hits[2].index, 4);
     EXPECT_NEAR(hits[2].point.x, -0.5f, 1e-3f);
     EXPECT_EQ(hits[2].colliderInstanceID, ball.GetInstanceID());
+}
+
+// A segment must be longer than 1e-6 to be cast at all: one shorter that
+// crosses the floor hits nothing, one just longer hits it.
+TEST_F(QueryTest, SegmentCastSkipsSegmentsOfNoLength)
+{
+    Floor(10);
+    const struct
+    {
+        float top, bottom;
+        bool hits;
+    } cases[] = {
+        {0, 0, false},        // on the surface
+        {3e-7f, -4e-7f, false}, // 7e-7 long, across it
+        {1e-6f, -1e-6f, true},  // 2e-6 long
+        {0.5f, -0.5f, true},
+    };
+    for (const auto& c : cases)
+    {
+        const CollisionRay segment[] = {{3, Vector3f(2, c.top, 3), Vector3f(2, c.bottom, 3)}};
+        CollisionRayHit hits[1];
+        const int n = GetPhysXRaycast()->BatchSegmentCast(segment, 1, hits, 0xFFFFFFFFu, false, kQueryTriggerCollide);
+        EXPECT_EQ(n, c.hits ? 1 : 0) << c.top << " to " << c.bottom;
+        if (n == 1)
+        {
+            EXPECT_NEAR(hits[0].point.y, 0, 1e-6f);
+        }
+    }
+}
+
+// A candidate is met anywhere within its whole bounds: segments that graze a
+// ball near its rim, along each axis, hit it where its surface is.
+TEST_F(QueryTest, SegmentCastMeetsABallNearItsRimOnEveryAxis)
+{
+    Ball("Ball", Vector3f(0, 1, 0));
+    const float rim = std::sqrt(0.25f - 0.16f); // of a 0.5 ball, 0.4 off its centre
+    const struct
+    {
+        Vector3f start, end, hit;
+    } cases[] = {
+        {{0.4f, 5, 0}, {0.4f, -5, 0}, {0.4f, 1 + rim, 0}},
+        {{0, 5, -0.4f}, {0, -5, -0.4f}, {0, 1 + rim, -0.4f}},
+        {{-5, 1.4f, 0}, {5, 1.4f, 0}, {-rim, 1.4f, 0}},
+        {{0, 1.4f, 5}, {0, 1.4f, -5}, {0, 1.4f, rim}},
+        {{5, 1, 0.4f}, {-5, 1, 0.4f}, {rim, 1, 0.4f}},
+    };
+    for (const auto& c : cases)
+    {
+        const CollisionRay segment[] = {{0, c.start, c.end}};
+        CollisionRayHit hits[1];
+        ASSERT_EQ(GetPhysXRaycast()->BatchSegmentCast(segment, 1, hits, 0xFFFFFFFFu, false, kQueryTriggerCollide), 1)
+            << c.start.x << "," << c.start.y << "," << c.start.z;
+        // Near the rim a small error of the ray's distance moves the point
+        // most along the segment.
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(hits[0].point[axis], c.hit[axis], 1e-2f) << c.start.x << "," << c.start.y << " axis " << axis;
+    }
 }
 
 // The nearest solid hit wins whatever order the shapes are met in, and a
@@ -365,6 +457,121 @@ TEST_F(MeshColliderTest, ScaleDecidesBetweenTheSharedMeshAndABakedCopy)
     }
 }
 
+// A mesh with vertices but no triangles (no triangle or strip submesh of
+// three indices or more) gives its collider no shape, and nothing is said:
+// the mesh is not cooked at all. One triangle is enough for a shape.
+TEST_F(MeshColliderTest, AMeshWithoutTrianglesGivesNoShapeAndNoMessage)
+{
+    const Vector3f points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
+    const uint16_t indices[] = {0, 1, 3, 2};
+    const struct
+    {
+        const char* what;
+        int topology;
+        uint32_t count;
+        bool shape;
+    } cases[] = {
+        {"quads", kMeshTopologyQuads, 4, false},
+        {"lines", kMeshTopologyLines, 4, false},
+        {"points", kMeshTopologyPoints, 4, false},
+        {"no triangle indices", kMeshTopologyTriangles, 0, false},
+        {"two strip indices", kMeshTopologyTriangleStrip, 2, false},
+        {"one triangle", kMeshTopologyTriangles, 3, true},
+        {"a strip of one triangle", kMeshTopologyTriangleStrip, 3, true},
+    };
+    for (const auto& c : cases)
+        for (bool convex : {false, true})
+        {
+            Mesh* mesh = NewObject<Mesh>();
+            m_Objects.push_back(mesh);
+            mesh->SetVertices(points, 4);
+            mesh->SetIndices(indices, c.count, 0, c.topology, kSetIndices16Bit);
+            Velto::GameObject& go = Make("NoTriangles", Vector3f(0, 0, 0), {});
+            AddComponent(go, kClassMeshCollider, nullptr, nullptr);
+            MeshCollider& m = Get<MeshCollider>(go);
+            m.SetConvex(convex);
+            ScopedLogCapture log;
+            m.SetSharedMesh(mesh->GetInstanceID());
+            Step();
+            EXPECT_EQ(m.GetShape() != nullptr, c.shape) << c.what << (convex ? ", convex" : "");
+            EXPECT_TRUE(log.Messages().empty()) << c.what << ": " << log.Messages()[0];
+        }
+}
+
+// What a load wrote into the collider's fields reaches its shape at
+// PostLoad: a convex flag the shape disagrees with rebuilds it as the flag
+// says, and another mesh is taken up.
+struct StoredMeshColliderFields : MeshCollider
+{
+    static bool& Convex(MeshCollider& m) { return m.*(&StoredMeshColliderFields::m_Convex); }
+    static PPtr<Mesh>& MeshOf(MeshCollider& m) { return m.*(&StoredMeshColliderFields::m_Mesh); }
+};
+
+TEST_F(MeshColliderTest, PostLoadBringsTheShapeToTheStoredFlagAndMesh)
+{
+    Mesh& first = MakeFloorMesh(1);
+    Mesh& second = MakeFloorMesh(3);
+    Velto::GameObject& go = Make("Loaded", Vector3f(0, 0, 0), {kClassMeshCollider});
+    MeshCollider& m = Get<MeshCollider>(go);
+    m.SetSharedMesh(first.GetInstanceID());
+    ASSERT_NE(m.GetShape(), nullptr);
+    for (bool convex : {true, false, true})
+    {
+        StoredMeshColliderFields::Convex(m) = convex;
+        m.PostLoad(0);
+        ASSERT_NE(m.GetShape(), nullptr) << convex;
+        EXPECT_EQ(static_cast<int>(m.GetShape()->getGeometryType()), convex ? 4 : 5) << convex;
+    }
+    StoredMeshColliderFields::MeshOf(m) = PPtr<Mesh>::FromInstanceID(second.GetInstanceID());
+    m.PostLoad(0);
+    ASSERT_NE(m.GetShape(), nullptr);
+    PxConvexMeshGeometry hull;
+    ASSERT_TRUE(m.GetShape()->getConvexMeshGeometry(hull));
+    EXPECT_EQ(hull.convexMesh, GetSharedCollisionMesh(second, true)) << "the stored mesh's hull";
+    m.SetEnabled(false);
+    DropUnusedSharedCollisionMeshes(first.GetInstanceID());
+    DropUnusedSharedCollisionMeshes(second.GetInstanceID());
+}
+
+// A mesh marked for cooking per collider is baked with its collider's scale;
+// only an odd negative scale turns its triangles over, so a floor scaled up
+// or left unscaled still faces up and is hit from above, as far out as its
+// scale puts its edge.
+TEST_F(MeshColliderTest, AMeshCookedPerColliderTakesTheScaleAndFacesUp)
+{
+    const struct
+    {
+        float scale;
+        float inside, outside; // x of rays from above
+    } cases[] = {{1, 0.9f, 1.1f}, {2, 1.9f, 2.1f}};
+    float z = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scale);
+        z += 10;
+        Mesh* mesh = NewObject<Mesh>();
+        m_Objects.push_back(mesh);
+        const Vector3f points[] = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+        const uint16_t triangles[] = {0, 2, 1, 0, 3, 2};
+        mesh->SetVertices(points, 4);
+        mesh->SetIndices(triangles, 6, 0, kMeshTopologyTriangles, kSetIndices16Bit | kSetIndicesRebakePhysics);
+        ASSERT_TRUE(mesh->NeedsPhysicsRebake());
+        Velto::GameObject& go = Make("Baked", Vector3f(0, 0, z), {});
+        go.GetTransform().SetLocalScale(Vector3f(c.scale, c.scale, c.scale));
+        AddComponent(go, kClassMeshCollider, nullptr, nullptr);
+        MeshCollider& m = Get<MeshCollider>(go);
+        m.SetSharedMesh(mesh->GetInstanceID());
+        ASSERT_NE(m.GetShape(), nullptr);
+        EXPECT_FALSE(m.UsesSharedMesh());
+        PhysicsQueryHit hit{};
+        EXPECT_TRUE(GetPhysXRaycast()->Raycast(Ray(Vector3f(c.inside, 5, z), Vector3f(0, -1, 0)), -1, 0, hit, 10));
+        EXPECT_EQ(hit.collider, &m);
+        EXPECT_NEAR(hit.point.y, 0, 1e-4f);
+        EXPECT_FALSE(GetPhysXRaycast()->Raycast(Ray(Vector3f(c.outside, 5, z), Vector3f(0, -1, 0)), -1, 0, hit, 10));
+        m.SetEnabled(false);
+    }
+}
+
 // The shapes carry the geometry type numbers readers switch on: 0 for a
 // sphere, 4 for a convex mesh, 5 for a triangle mesh.
 TEST_F(MeshColliderTest, ShapesCarryTheirGeometryTypeNumbers)
@@ -442,6 +649,81 @@ TEST_F(MeshColliderTest, AConvexColliderUsesTheSharedHullOfTheMesh)
     EXPECT_EQ(used.convexMesh->getReferenceCount(), 2u) << "the table's and the shape's";
     m.SetEnabled(false);
     DropUnusedSharedCollisionMeshes(mesh.GetInstanceID());
+}
+
+// A mesh keeps its hull and its triangle mesh for all their users: the last
+// user of one going leaves the other where it is, for each of the two.
+TEST_F(MeshColliderTest, OneSharedFormGoingKeepsTheOtherInUse)
+{
+    Mesh& mesh = MakeFloorMesh(1);
+    for (bool hullStays : {true, false})
+    {
+        SCOPED_TRACE(hullStays ? "the hull stays" : "the triangle mesh stays");
+        MeshCollider* users[2] = {};
+        for (bool convex : {false, true})
+        {
+            Velto::GameObject& go = Make(convex ? "Hull" : "Triangles", Vector3f(0, 0, 0), {});
+            AddComponent(go, kClassMeshCollider, nullptr, nullptr);
+            MeshCollider& m = Get<MeshCollider>(go);
+            m.SetConvex(convex);
+            m.SetSharedMesh(mesh.GetInstanceID());
+            ASSERT_NE(m.GetShape(), nullptr);
+            ASSERT_TRUE(m.UsesSharedMesh());
+            users[convex] = &m;
+        }
+        PxConvexMeshGeometry hull;
+        PxTriangleMeshGeometry triangles;
+        ASSERT_TRUE(users[1]->GetShape()->getConvexMeshGeometry(hull));
+        ASSERT_TRUE(users[0]->GetShape()->getTriangleMeshGeometry(triangles));
+        users[hullStays ? 0 : 1]->SetEnabled(false);
+        if (hullStays)
+        {
+            EXPECT_EQ(GetSharedCollisionMesh(mesh, true), hull.convexMesh) << "not cooked again";
+            EXPECT_EQ(hull.convexMesh->getReferenceCount(), 2u) << "the table's and the shape's";
+        }
+        else
+        {
+            EXPECT_EQ(GetSharedCollisionMesh(mesh, false), triangles.triangleMesh) << "not cooked again";
+            EXPECT_EQ(triangles.triangleMesh->getReferenceCount(), 2u) << "the table's and the shape's";
+        }
+        users[hullStays ? 1 : 0]->SetEnabled(false);
+        DropUnusedSharedCollisionMeshes(mesh.GetInstanceID());
+    }
+}
+
+// Dropping every shared collision mesh (as at shut-down) lets go of the
+// table's reference on each, hull or triangle mesh, whichever a mesh has;
+// the shapes keep theirs, and the next request cooks anew.
+TEST_F(MeshColliderTest, DroppingEverySharedMeshLetsGoOfTheTablesReferences)
+{
+    Mesh& hullMesh = MakeFloorMesh(1);
+    Mesh& triangleMesh = MakeFloorMesh(2);
+    MeshCollider* users[2] = {};
+    for (bool convex : {true, false})
+    {
+        Velto::GameObject& go = Make(convex ? "Hull" : "Triangles", Vector3f(convex ? 0.0f : 10.0f, 0, 0), {});
+        AddComponent(go, kClassMeshCollider, nullptr, nullptr);
+        MeshCollider& m = Get<MeshCollider>(go);
+        m.SetConvex(convex);
+        m.SetSharedMesh((convex ? hullMesh : triangleMesh).GetInstanceID());
+        ASSERT_NE(m.GetShape(), nullptr);
+        users[convex] = &m;
+    }
+    PxConvexMeshGeometry hull;
+    PxTriangleMeshGeometry triangles;
+    ASSERT_TRUE(users[1]->GetShape()->getConvexMeshGeometry(hull));
+    ASSERT_TRUE(users[0]->GetShape()->getTriangleMeshGeometry(triangles));
+    ASSERT_EQ(hull.convexMesh->getReferenceCount(), 2u);
+    ASSERT_EQ(triangles.triangleMesh->getReferenceCount(), 2u);
+    DropAllSharedCollisionMeshes();
+    EXPECT_EQ(hull.convexMesh->getReferenceCount(), 1u) << "the shape's";
+    EXPECT_EQ(triangles.triangleMesh->getReferenceCount(), 1u) << "the shape's";
+    void* again = GetSharedCollisionMesh(hullMesh, true);
+    EXPECT_NE(again, nullptr);
+    EXPECT_NE(again, static_cast<void*>(hull.convexMesh)) << "cooked anew";
+    for (MeshCollider* m : users)
+        m->SetEnabled(false);
+    DropAllSharedCollisionMeshes();
 }
 
 // A hull is cooked with a limit of 256 vertices: a mesh of 257 points on a

@@ -4,6 +4,7 @@
 
 #include "core/threads/JobQueue.h"
 #include "Runtime/meshes/Mesh.h"
+#include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
 
 #include <algorithm>
 #include <string>
@@ -80,6 +81,93 @@ TEST_F(ReportTest, ContactPointsLieWhereTheShapesMeet)
         EXPECT_NEAR(p.x, 2, 0.05f);
         EXPECT_NEAR(p.y, -0.04f, 0.05f);
         EXPECT_NEAR(p.z, -1, 0.05f);
+    }
+}
+
+// Every collision record a side receives says which side it is, carries the
+// velocity of actor 0 minus that of actor 1 (a static actor's counts as
+// zero) as the step left them, the contact normals from shape 1 towards
+// shape 0 with the colliders of each contact, and the contacts' impulses
+// summed: what pushed actor 0, so over the whole meeting they add up to
+// its change of momentum along the normal. Gravity is off; a body of mass 1.
+TEST_F(ReportTest, CollisionRecordsCarryTheSidesVelocitiesNormalsAndImpulses)
+{
+    ContactProbe3D::interest = kAsksCollisionStay | kAsksCollisionEnterExit;
+    const struct
+    {
+        const char* what;
+        bool secondBody; // else the static ground
+        Vector3f at, velocity, otherAt, otherVelocity;
+        Vector3f along; // the normal's line, for the impulse
+    } cases[] = {
+        {"two bodies meeting", true, {-0.6f, 5, 0}, {4, 0, 0}, {0.6f, 5, 0}, {-1, 0, 0}, {1, 0, 0}},
+        {"a body landing on the ground", false, {0, 0.6f, 0}, {0, -3, 0}, {}, {}, {0, 1, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ProbeEvents().clear();
+        Rigidbody& ball = FallingBall("Ball", c.at);
+        ball.SetUseGravity(false);
+        ball.SetVelocity(c.velocity);
+        Rigidbody* other = nullptr;
+        SphereCollider* ground = nullptr;
+        if (c.secondBody)
+        {
+            other = &FallingBall("Other", c.otherAt);
+            other->SetUseGravity(false);
+            other->SetVelocity(c.otherVelocity);
+        }
+        else
+            ground = &Ground();
+        const auto velocityOf = [&](const std::string& name) {
+            if (name == "Ball")
+                return ball.GetVelocity();
+            return other != nullptr && name == "Other" ? other->GetVelocity() : Vector3f(0, 0, 0);
+        };
+        const auto positionOf = [&](const std::string& name) {
+            return name == "Ball" ? ball.GetPosition() : other != nullptr ? other->GetPosition() : Vector3f(0, -50, 0);
+        };
+        const Vector3f start = ball.GetVelocity();
+        Vector3f pushed(0, 0, 0);
+        size_t records = 0;
+        for (int step = 0; step < 20; ++step)
+        {
+            ProbeEvents().clear();
+            Step();
+            for (const ProbeEvent& e : ProbeEvents())
+            {
+                if (e.receiver != "Ball" || e.message.rfind("OnCollision", 0) != 0)
+                    continue;
+                ++records;
+                const bool ballIsSide0 = e.collider0 == "Ball";
+                EXPECT_EQ(e.swapped, ballIsSide0 ? 0 : 1) << e.message;
+                EXPECT_EQ(e.body0, ballIsSide0 ? "Ball" : (other != nullptr ? "Other" : ""));
+                EXPECT_EQ(e.body1, ballIsSide0 ? (other != nullptr ? "Other" : "") : "Ball");
+                const Vector3f relative = velocityOf(e.body0) - velocityOf(e.body1);
+                for (int axis = 0; axis < 3; ++axis)
+                    EXPECT_NEAR(e.relativeVelocity[axis], relative[axis], 1e-5f) << e.message << " axis " << axis;
+                EXPECT_EQ(e.contactCount, e.points.size());
+                const Vector3f away = positionOf(e.collider0) - positionOf(e.collider1);
+                for (size_t p = 0; p < e.normals.size(); ++p)
+                {
+                    EXPECT_NEAR(Magnitude(e.normals[p]), 1, 1e-4f);
+                    EXPECT_GT(Dot(e.normals[p], away), 0) << "towards shape 0";
+                    EXPECT_EQ(e.contactColliders[p], std::make_pair(e.collider0, e.collider1));
+                }
+                pushed = pushed + (ballIsSide0 ? e.impulse : -e.impulse);
+            }
+        }
+        ASSERT_GT(records, 0u) << "they met";
+        const float change = Dot(ball.GetVelocity() - start, c.along);
+        EXPECT_GT(std::fabs(change), 1.0f) << "the meeting changed the ball's motion";
+        EXPECT_NEAR(Dot(pushed, c.along), change, 0.05f * std::fabs(change));
+        ball.GetGameObject().Deactivate(0);
+        if (other != nullptr)
+            other->GetGameObject().Deactivate(0);
+        if (ground != nullptr)
+            ground->GetGameObject().Deactivate(0);
+        Step();
     }
 }
 
@@ -168,6 +256,90 @@ TEST_F(ReportTest, TriggerMessagesReachTheBodyOfAColliderBelowIt)
     Get<Rigidbody>(car).SetUseGravity(false);
     Step(2);
     EXPECT_EQ(ProbeLog(), (std::vector<std::string>{"OnTriggerEnter@Zone<Bumper", "OnTriggerEnter@Car<Zone"}));
+}
+
+// A pair entered while either side's object listens for "OnTriggerStay"
+// (the body's object for a collider below a body) goes to the stay list at
+// once: the stay pass after the trigger pass sends the first stay in the
+// same step. The side that listens is the only one with a probe.
+TEST_F(ReportTest, APairEnteredWhileEitherSideListensForStayStays)
+{
+    ContactProbe3D::interest = kAsksTriggerStay;
+    const struct
+    {
+        const char* what;
+        bool zoneListens, childCollider;
+        const char* heard;
+    } cases[] = {
+        {"the trigger's object listens", true, false, "OnTriggerStay@Zone<Ball"},
+        {"the other's object listens", false, false, "OnTriggerStay@Ball<Zone"},
+        {"the other's body object listens", false, true, "OnTriggerStay@Ball<Zone"},
+    };
+    float x = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        x += 10;
+        ProbeEvents().clear();
+        Velto::GameObject& zone =
+            c.zoneListens ? Make("Zone", Vector3f(x, 0, 0), {kClassContactProbe3D, kClassSphereCollider})
+                          : Make("Zone", Vector3f(x, 0, 0), {kClassSphereCollider});
+        Get<SphereCollider>(zone).PostLoad(0);
+        Get<SphereCollider>(zone).SetIsTrigger(true);
+        const std::initializer_list<ClassID> listening = {kClassContactProbe3D, kClassRigidbody},
+                                             deaf = {kClassRigidbody};
+        Velto::GameObject& ball = Make("Ball", Vector3f(x, 0.2f, 0), c.zoneListens ? deaf : listening);
+        Velto::GameObject& carrier = c.childCollider ? Make("Part", Vector3f(x, 0.2f, 0), {}) : ball;
+        if (c.childCollider)
+        {
+            carrier.GetTransform().SetParent(&ball.GetTransform(), 0);
+            carrier.GetTransform().SetPosition(Vector3f(x, 0.2f, 0));
+        }
+        AddComponent(carrier, kClassSphereCollider, nullptr, nullptr);
+        Get<SphereCollider>(carrier).PostLoad(0);
+        Get<Rigidbody>(ball).SetUseGravity(false);
+        Step();
+        EXPECT_EQ(manager().GetStayTriggerPairs().size(), 1u);
+        EXPECT_TRUE(manager().GetQuietTriggerPairs().empty());
+        Step(2);
+        EXPECT_EQ(Count(c.heard), 3u) << "from the step it entered on";
+        zone.Deactivate(0);
+        ball.Deactivate(0);
+        Step();
+    }
+}
+
+// A trigger event whose collider has lost its shape by the time the pass
+// reaches it sends nothing: here the first zone to hear its enter switches
+// the other zone off, and the other zone's pending enter is dropped.
+TEST_F(ReportTest, ATriggerEventOfAColliderThatLostItsShapeSendsNothing)
+{
+    ContactProbe3D::interest = 0;
+    SphereCollider* zones[2] = {};
+    const char* names[2] = {"ZoneA", "ZoneB"};
+    for (int i = 0; i < 2; ++i)
+    {
+        Velto::GameObject& go = Make(names[i], Vector3f(0.5f * i, 0, 0), {kClassContactProbe3D, kClassSphereCollider});
+        zones[i] = &Get<SphereCollider>(go);
+        zones[i]->PostLoad(0);
+        zones[i]->SetIsTrigger(true);
+    }
+    std::string first;
+    ContactProbe3D::onEvent = [&](const ProbeEvent& e) {
+        if (!first.empty() || e.message != "OnTriggerEnter" || e.receiver.rfind("Zone", 0) != 0)
+            return;
+        first = e.receiver;
+        zones[first == "ZoneA" ? 1 : 0]->SetEnabled(false);
+    };
+    FallingBall("Ball", Vector3f(0.25f, 0, 0)).SetUseGravity(false);
+    Step();
+    ContactProbe3D::onEvent = nullptr;
+    ASSERT_FALSE(first.empty()) << "the ball entered a zone";
+    const std::string other = first == "ZoneA" ? "ZoneB" : "ZoneA";
+    EXPECT_EQ(Count("OnTriggerEnter@" + first + "<Ball"), 1u);
+    EXPECT_EQ(Count("OnTriggerEnter@Ball<" + first), 1u);
+    EXPECT_EQ(Count("OnTriggerEnter@" + other + "<Ball"), 0u) << "its shape went before its turn";
+    EXPECT_EQ(Count("OnTriggerEnter@Ball<" + other), 0u);
 }
 
 TEST_F(ReportTest, DeactivatingAColliderForgetsItsQuietPairs)
@@ -274,6 +446,24 @@ TEST_F(ReportTest, StepsOnTheWorkerQueueDeliverTheSameMessages)
     if (ownQueue)
         DestroyWorkerJobQueue();
 }
+
+// The platform is told how many workers the queue has; with none, the main
+// thread runs the queued step itself while it waits for the step to end.
+TEST_F(ReportTest, WithoutWorkersTheMainThreadRunsTheStepItself)
+{
+    if (GetWorkerJobQueue() != nullptr)
+        GTEST_SKIP() << "a queue of workers is already running";
+    CreateWorkerJobQueue(0);
+    ASSERT_NE(GetWorkerJobQueue(), nullptr);
+    EXPECT_EQ(GetPhysxJobDispatcher().getWorkerCount(), 0u);
+    Rigidbody& ball = FallingBall("Ball", Vector3f(0, 5, 0));
+    Step(10);
+    DestroyWorkerJobQueue();
+    EXPECT_LT(ball.GetTransform().GetPosition().y, 4.9f) << "the steps ran";
+    CreateWorkerJobQueue(2);
+    EXPECT_EQ(GetPhysxJobDispatcher().getWorkerCount(), 2u);
+    DestroyWorkerJobQueue();
+}
 } // namespace
 
 
@@ -316,8 +506,13 @@ TEST_F(ReportTest, ListeningForStayMovesTheQuietPairs)
     trigger.SetIsTrigger(true);
     Rigidbody& ball = FallingBall("Ball", Vector3f(0, 0.2f, 0));
     ball.SetUseGravity(false);
+    // A pair elsewhere, naming neither, stays quiet.
+    Velto::GameObject& farZone = Make("FarZone", Vector3f(10, 0, 0), {kClassSphereCollider});
+    Get<SphereCollider>(farZone).PostLoad(0);
+    Get<SphereCollider>(farZone).SetIsTrigger(true);
+    FallingBall("FarBall", Vector3f(10, 0.2f, 0)).SetUseGravity(false);
     Step(2);
-    ASSERT_EQ(manager().GetQuietTriggerPairs().size(), 1u);
+    ASSERT_EQ(manager().GetQuietTriggerPairs().size(), 2u);
     ASSERT_TRUE(manager().GetStayTriggerPairs().empty());
     ContactProbe3D::interest = kAsksTriggerStay;
     AddComponent(zone, kClassContactProbe3D, nullptr, nullptr);
@@ -325,6 +520,7 @@ TEST_F(ReportTest, ListeningForStayMovesTheQuietPairs)
     ProbeEvents().clear();
     Step();
     EXPECT_EQ(Count("OnTriggerStay@Zone<Ball"), 1u);
+    EXPECT_EQ(Count("OnTriggerStay@FarBall<FarZone"), 0u) << "its pair was not moved";
 }
 // A trigger pair is entered once when the colliders start to overlap, stays
 // quiet while they overlap and is left once they are apart, however the

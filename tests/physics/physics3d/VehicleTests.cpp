@@ -151,6 +151,37 @@ TEST_F(VehicleTest, ADirtyVehicleIsTaggedOnceAndEachVehicleByItsOwnIndex)
     const PxFilterData none = second->getWheelsSimData().getSceneQueryFilterData(1);
     EXPECT_EQ(none.word0 | none.word1 | none.word2 | none.word3, 0u);
 }
+// Every shape of a vehicle's body is tagged, however many it has (they are
+// read in batches), and the low half of query word 2 is kept.
+TEST_F(VehicleTest, EveryShapeOfAVehiclesBodyIsTagged)
+{
+    const PxU32 index = MakeCar();
+    std::vector<SphereCollider*> parts{m_Chassis};
+    for (int i = 0; i < 19; ++i)
+    {
+        Velto::GameObject& part = Make("Part", Vector3f(0.05f * i, 0.8f, 0), {});
+        part.GetTransform().SetParent(&m_Body->GetTransform(), 0);
+        AddComponent(part, kClassSphereCollider, nullptr, nullptr);
+        parts.push_back(&Get<SphereCollider>(part));
+        parts.back()->PostLoad(0);
+        ASSERT_EQ(parts.back()->GetAttachedRigidbody(), m_Body);
+    }
+    ASSERT_EQ(m_Body->GetActor()->getNbShapes(), 20u);
+    for (SphereCollider* p : parts)
+    {
+        PxFilterData data = p->GetShape()->getQueryFilterData();
+        data.word2 = (data.word2 & 0xFFFF0000u) | 0x1234u;
+        p->GetShape()->setQueryFilterData(data);
+    }
+    MarkVehicleDirty(index);
+    Step();
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        EXPECT_EQ(parts[i]->GetShape()->getQueryFilterData().word2 >> 16, index + 1) << "shape " << i;
+        EXPECT_EQ(parts[i]->GetShape()->getQueryFilterData().word2 & 0xFFFF, 0x1234u) << "shape " << i;
+    }
+}
+
 // A body of a centred sphere at (0, 1, 0) and a vehicle of one wheel per
 // place, each wheel a Transform of its own there (world positions).
 class WheelUpkeepTest : public Physics3DTest
@@ -253,6 +284,39 @@ TEST_F(WheelUpkeepTest, MovingTheCentreOfMassOrItsRotationSharesTheMassAgainAndS
     // A new mass is shared the same way.
     body.SetMass(1600);
     ExpectMasses(SprungMasses(), {600, 600, 200, 200});
+}
+
+// Either centre-of-mass setter shares the mass again from where the wheels
+// are now: front wheels moved to z = 3 carry 1/8 each against the back
+// ones' 3/8, the centre staying at the origin.
+TEST_F(WheelUpkeepTest, EachCentreOfMassSetterSharesTheMassFromTheWheelsWhereTheyAre)
+{
+    const std::function<void(Rigidbody&)> setters[] = {
+        [](Rigidbody& b) { b.SetCenterOfMass(Vector3f(0, 0, 0)); },
+        [](Rigidbody& b) { b.SetInertiaTensorRotation(QuaternionFromEuler(Vector3f(0, 0.5f, 0))); },
+    };
+    for (size_t s = 0; s < std::size(setters); ++s)
+    {
+        SCOPED_TRACE(s);
+        std::vector<Transform*> wheels;
+        Rigidbody& body = Car({{1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1}});
+        body.SetMass(800);
+        ExpectMasses(SprungMasses(), {200, 200, 200, 200});
+        for (const Made& m : m_Objects)
+            if (Object::IDToPointer(m.id) == m.object)
+                if (auto* go = dynamic_cast<Velto::GameObject*>(m.object); go != nullptr && go->GetName() == std::string("Wheel"))
+                    wheels.push_back(&go->GetTransform());
+        ASSERT_GE(wheels.size(), 4u);
+        wheels.erase(wheels.begin(), wheels.end() - 4); // this car's
+        wheels[0]->SetPosition(Vector3f(1, 1, 3));
+        wheels[1]->SetPosition(Vector3f(-1, 1, 3));
+        setters[s](body);
+        ExpectMasses(SprungMasses(), {100, 100, 300, 300});
+        body.SetVehicle(nullptr, {});
+        m_Vehicle->release();
+        m_Vehicle = nullptr;
+        m_Body = nullptr;
+    }
 }
 
 TEST_F(WheelUpkeepTest, AWheelsSuspensionIsScaledByItsTransformAndPlacedFromTheCentreOfMass)
