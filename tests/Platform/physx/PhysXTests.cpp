@@ -1637,6 +1637,54 @@ TEST_F(PhysXStandIn, ClothFabricsRefuseBadIndicesAndClothsRestOnSpheresAndCapsul
     fabric->release();
 }
 
+// A fabric needs points and whole triangles to read: each part missing or
+// too narrow is refused on its own, with one report.
+TEST_F(PhysXStandIn, AFabricRefusesEachMissingOrNarrowPartOfItsMesh)
+{
+    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    const PxU16 small[] = {0, 1, 2};
+    const PxU32 wide[] = {0, 1, 2};
+    auto good = [&] {
+        PxClothMeshDesc d;
+        d.points = {3, sizeof(PxVec3), points};
+        d.triangles = {1, sizeof(small), small};
+        d.flags = PxMeshFlag::e16_BIT_INDICES;
+        return d;
+    };
+    using Change = std::function<void(PxClothMeshDesc&)>;
+    const struct
+    {
+        const char* name;
+        Change change;
+        bool made;
+    } cases[] = {
+        {"the good one", [](PxClothMeshDesc&) {}, true},
+        {"32-bit indices", [&](PxClothMeshDesc& d) { d.flags = 0, d.triangles = {1, sizeof(wide), wide}; }, true},
+        {"no points", [](PxClothMeshDesc& d) { d.points.count = 0; }, false},
+        {"points without data", [](PxClothMeshDesc& d) { d.points.data = nullptr; }, false},
+        {"points closer than a vector", [](PxClothMeshDesc& d) { d.points.stride = sizeof(PxVec3) - 1; }, false},
+        {"no triangles", [](PxClothMeshDesc& d) { d.triangles.count = 0; }, false},
+        {"triangles without data", [](PxClothMeshDesc& d) { d.triangles.data = nullptr; }, false},
+        {"16-bit triangles closer than three indices", [](PxClothMeshDesc& d) { d.triangles.stride = 5; }, false},
+        {"32-bit triangles closer than three indices",
+         [&](PxClothMeshDesc& d) { d.flags = 0, d.triangles = {1, sizeof(wide) - 1, wide}; }, false},
+    };
+    for (const auto& c : cases)
+    {
+        PxClothMeshDesc desc = good();
+        c.change(desc);
+        const size_t before = errors.messages.size();
+        PxClothFabric* fabric = PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0));
+        EXPECT_EQ(fabric != nullptr, c.made) << c.name;
+        EXPECT_EQ(errors.messages.size(), before + (c.made ? 0 : 1)) << c.name;
+        if (fabric != nullptr)
+        {
+            EXPECT_EQ(fabric->getNbParticles(), 3u) << c.name;
+            fabric->release();
+        }
+    }
+}
+
 // The free corner of a one-triangle cloth under each per-particle rule: the
 // two other corners are fixed and the edges slack, so only the rule moves it.
 TEST_F(PhysXStandIn, AClothParticleKeepsToItsConstraintsPoseAndDamping)
@@ -1646,6 +1694,7 @@ TEST_F(PhysXStandIn, AClothParticleKeepsToItsConstraintsPoseAndDamping)
     ASSERT_NE(fabric, nullptr);
     const PxClothParticle particles[] = {{points[0], 0}, {points[1], 0}, {points[2], 1}};
     using Setup = std::function<void(PxCloth&)>;
+    const auto QuarterTurnZ = [] { return PxTransform(PxVec3(0, 0, 0), PxQuat(0, 0, std::sqrt(0.5f), std::sqrt(0.5f))); };
     auto motion = [&](float radius) {
         return [&points, radius](PxCloth& c) {
             const PxClothParticleMotionConstraint m[] = {{points[0], 0}, {points[1], 0}, {points[2], radius}};
@@ -1714,6 +1763,13 @@ TEST_F(PhysXStandIn, AClothParticleKeepsToItsConstraintsPoseAndDamping)
              c.setTargetPose(PxTransform(PxVec3(2, 0, 0), PxQuat()));
          },
          1, {1.5f, 0, 1}, 1e-5f},
+        // Turned a quarter about z, the cloth's own -y is the world's +x:
+        // gravity still pulls down the world, and a motion sphere given in
+        // the cloth's frame holds it below its centre in the world.
+        {"a turned cloth falls down the world", [&](PxCloth& c) { c.setGlobalPose(QuarterTurnZ()); }, 60,
+         {0, -9.81f / 3600 * 1830, 1}, 1e-3f},
+        {"a turned cloth's motion sphere holds it below",
+         [&](PxCloth& c) { c.setGlobalPose(QuarterTurnZ()), motion(0.5f)(c); }, 60, {0, -0.5f, 1}, 1e-4f},
     };
     for (const auto& c : cases)
     {
