@@ -1685,6 +1685,103 @@ TEST_F(PhysXStandIn, AFabricRefusesEachMissingOrNarrowPartOfItsMesh)
     }
 }
 
+// What the engine gives a cloth reads back as given, each setting on its
+// own; stretch settings go to their own phase only.
+TEST_F(PhysXStandIn, AClothReadsBackEachSettingItWasGiven)
+{
+    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    PxClothFabric* fabric = OneTriangleFabric(points, sizeof(PxVec3));
+    ASSERT_NE(fabric, nullptr);
+    const PxClothParticle particles[] = {{points[0], 0}, {points[1], 1}, {points[2], 1}};
+    PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, particles, 0);
+    ASSERT_NE(cloth, nullptr);
+    EXPECT_EQ(cloth->getNbParticles(), 3u);
+
+    const PxClothStretchConfig bending{0.25f, 0.5f, 0.75f, 2};
+    cloth->setStretchConfig(PxClothFabricPhaseType::eBENDING, bending);
+    cloth->setStretchConfig(PxClothFabricPhaseType::eVERTICAL, PxClothStretchConfig{0.125f, 1, 1, 1});
+    cloth->setStretchConfig(PxClothFabricPhaseType::eHORIZONTAL, PxClothStretchConfig{0.375f, 1, 1, 1});
+    const PxClothStretchConfig read = cloth->getStretchConfig(PxClothFabricPhaseType::eBENDING);
+    EXPECT_EQ(read.stiffness, 0.25f);
+    EXPECT_EQ(read.stiffnessMultiplier, 0.5f);
+    EXPECT_EQ(read.compressionLimit, 0.75f);
+    EXPECT_EQ(read.stretchLimit, 2.0f);
+    EXPECT_EQ(cloth->getStretchConfig(PxClothFabricPhaseType::eVERTICAL).stiffness, 0.125f);
+    EXPECT_EQ(cloth->getStretchConfig(PxClothFabricPhaseType::eHORIZONTAL).stiffness, 0.375f);
+    EXPECT_EQ(cloth->getStretchConfig(PxClothFabricPhaseType::eSHEARING).stiffness, 1.0f) << "untouched";
+
+    cloth->setTetherConfig(PxClothTetherConfig(0, 1.5f));
+    EXPECT_EQ(cloth->getTetherConfig().stiffness, 0.0f);
+    EXPECT_EQ(cloth->getTetherConfig().stretchLimit, 1.5f);
+    cloth->setDampingCoefficient(PxVec3(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(cloth->getDampingCoefficient().x, 0.1f);
+    EXPECT_EQ(cloth->getDampingCoefficient().y, 0.2f);
+    EXPECT_EQ(cloth->getDampingCoefficient().z, 0.3f);
+    cloth->setInertiaScale(0.5f);
+    cloth->setFrictionCoefficient(0.25f);
+    cloth->setCollisionMassScale(3);
+    cloth->setSolverFrequency(120);
+    cloth->setSleepLinearVelocity(0.75f);
+    EXPECT_EQ(cloth->getInertiaScale(), 0.5f);
+    EXPECT_EQ(cloth->getFrictionCoefficient(), 0.25f);
+    EXPECT_EQ(cloth->getCollisionMassScale(), 3.0f);
+    EXPECT_EQ(cloth->getSolverFrequency(), 120.0f);
+    EXPECT_EQ(cloth->getSleepLinearVelocity(), 0.75f);
+
+    EXPECT_EQ(cloth->getClothFlags(), 0u);
+    cloth->setClothFlag(PxClothFlag::eSWEPT_CONTACT, true);
+    cloth->setClothFlag(PxClothFlag::eSCENE_COLLISION, true);
+    EXPECT_EQ(cloth->getClothFlags(), PxU32(PxClothFlag::eSWEPT_CONTACT | PxClothFlag::eSCENE_COLLISION));
+    cloth->setClothFlag(PxClothFlag::eSWEPT_CONTACT, false);
+    EXPECT_EQ(cloth->getClothFlags(), PxU32(PxClothFlag::eSCENE_COLLISION));
+
+    // One virtual particle per triangle, weights a third each.
+    const PxU32 indices[] = {0, 1, 2, 0, 2, 1, 0, 0};
+    const PxVec3 weights[] = {{1.0f / 3, 1.0f / 3, 1.0f / 3}, {0.5f, 0.25f, 0.25f}};
+    cloth->setVirtualParticles(2, indices, 2, weights);
+    ASSERT_EQ(cloth->getNbVirtualParticles(), 2u);
+    ASSERT_EQ(cloth->getNbVirtualParticleWeights(), 2u);
+    PxU32 outIndices[8] = {};
+    PxVec3 outWeights[2];
+    cloth->getVirtualParticles(outIndices);
+    cloth->getVirtualParticleWeights(outWeights);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(outIndices[i], indices[i]) << i;
+    EXPECT_EQ(outWeights[1].x, 0.5f);
+    EXPECT_EQ(outWeights[1].z, 0.25f);
+    cloth->setVirtualParticles(0, nullptr, 0, nullptr);
+    EXPECT_EQ(cloth->getNbVirtualParticles(), 0u);
+    EXPECT_EQ(cloth->getNbVirtualParticleWeights(), 0u);
+
+    // Constraints: one per particle while set, none once removed.
+    const PxClothParticleSeparationConstraint separation[] = {{points[0], 0}, {points[1], 0.5f}, {points[2], 0.5f}};
+    EXPECT_EQ(cloth->getNbSeparationConstraints(), 0u);
+    cloth->setSeparationConstraints(separation);
+    EXPECT_EQ(cloth->getNbSeparationConstraints(), 3u);
+    cloth->setSeparationConstraints(nullptr);
+    EXPECT_EQ(cloth->getNbSeparationConstraints(), 0u);
+    EXPECT_EQ(cloth->getNbMotionConstraints(), 0u);
+    cloth->setMotionConstraints(separation);
+    EXPECT_EQ(cloth->getNbMotionConstraints(), 3u);
+
+    // Spheres read back; capsules between them count, until a sphere goes.
+    const PxClothCollisionSphere spheres[] = {{PxVec3(1, 2, 3), 0.5f}, {PxVec3(4, 5, 6), 0.25f}};
+    cloth->setCollisionSpheres(spheres, 2);
+    cloth->addCollisionCapsule(0, 1);
+    cloth->addCollisionCapsule(1, 2);
+    ASSERT_EQ(cloth->getNbCollisionSpheres(), 2u);
+    EXPECT_EQ(cloth->getNbCollisionCapsules(), 1u);
+    PxClothCollisionSphere outSpheres[2];
+    cloth->getCollisionSpheres(outSpheres);
+    EXPECT_EQ(outSpheres[1].pos.y, 5.0f);
+    EXPECT_EQ(outSpheres[1].radius, 0.25f);
+    cloth->setCollisionSpheres(spheres, 1);
+    EXPECT_EQ(cloth->getNbCollisionSpheres(), 1u);
+    EXPECT_EQ(cloth->getNbCollisionCapsules(), 0u);
+    cloth->release();
+    fabric->release();
+}
+
 // The free corner of a one-triangle cloth under each per-particle rule: the
 // two other corners are fixed and the edges slack, so only the rule moves it.
 TEST_F(PhysXStandIn, AClothParticleKeepsToItsConstraintsPoseAndDamping)
