@@ -953,7 +953,16 @@ TEST_F(PhysXStandIn, OnlyTheCodesOfTheErrorLevelAreReported)
     {
         PxErrorCode::Enum level;
         size_t reports;
-    } cases[] = {{PxErrorCode::eDEBUG_WARNING, 0}, {PxErrorCode::eINVALID_PARAMETER, 1}, {PxErrorCode::eMASK_ALL, 1}};
+    } cases[] = {{PxErrorCode::eDEBUG_WARNING, 0},
+                 {PxErrorCode::eDEBUG_INFO, 0},
+                 {PxErrorCode::ePERF_WARNING, 0},
+                 {PxErrorCode::eINVALID_PARAMETER, 1},
+                 {PxErrorCode::Enum(PxErrorCode::eDEBUG_INFO | PxErrorCode::eINVALID_PARAMETER), 1},
+                 {PxErrorCode::eMASK_ALL, 1}};
+    // The engine tells reports apart by these numbers.
+    EXPECT_EQ(PxErrorCode::eDEBUG_INFO, 1);
+    EXPECT_EQ(PxErrorCode::eDEBUG_WARNING, 2);
+    EXPECT_EQ(PxErrorCode::ePERF_WARNING, 128);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.level);
