@@ -1009,6 +1009,40 @@ float HeightBelow(PxScene& scene, float x)
     return 10 - hit.block.distance;
 }
 
+// The engine asks for rays without end with the largest distance: they
+// still find what lies under them, however far the scene's actors spread.
+TEST_F(PhysXStandIn, ARayOfTheLargestDistanceFindsTheNearestShape)
+{
+    PxTriangleMesh* floor = Floor();
+    ASSERT_NE(floor, nullptr);
+    const struct
+    {
+        const char* name;
+        float farAway; // x of a second actor, 0 for none
+    } cases[] = {{"a small scene", 0}, {"an actor far out", 3e19f}, {"an actor at the float limit", 3e38f}};
+    for (const auto& c : cases)
+    {
+        std::vector<PxRigidStatic*> actors{
+            AddStatic(PxBoxGeometry(PxVec3(1, 0.5f, 1)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat())),
+            AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(20, -1, 0), PxQuat())),
+            AddStatic(PxTriangleMeshGeometry(floor, PxMeshScale()), PxTransform(PxVec3(0, 0, 40), PxQuat()))};
+        if (c.farAway != 0)
+            actors.push_back(AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(c.farAway, 0, 0), PxQuat())));
+        for (float x : {0.0f, 20.0f})
+            for (float z : {0.0f, 40.0f})
+            {
+                if (x != 0 && z != 0)
+                    continue;
+                PxRaycastBuffer hit;
+                ASSERT_TRUE(scene->raycast(PxVec3(x, 5, z), PxVec3(0, -1, 0), PX_MAX_F32, hit)) << c.name << " " << x << " " << z;
+                EXPECT_NEAR(hit.block.distance, 5.0f, 1e-3f) << c.name << " " << x << " " << z;
+                EXPECT_NEAR(hit.block.position.y, 0.0f, 1e-3f) << c.name << " " << x << " " << z;
+            }
+        for (PxRigidStatic* a : actors)
+            a->release();
+    }
+}
+
 TEST_F(PhysXStandIn, QueriesFindBodiesWhereTheirLastStepLeftThem)
 {
     // Queries see each body as its last fetched step left it, however many
