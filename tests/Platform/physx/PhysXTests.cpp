@@ -2356,26 +2356,30 @@ TEST_F(PhysXStandIn, OnlyKinematicBodiesKeepATarget)
 // two triangles share an edge.
 TEST_F(PhysXStandIn, AFabricBendsOnlyAcrossSharedEdges)
 {
-    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
-    const PxU16 quad[] = {0, 1, 2, 1, 3, 2};
+    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 2}};
     const struct
     {
-        PxU32 triangles;
+        std::vector<PxU16> triangles;
         std::vector<PxClothFabricPhaseType::Enum> phases;
-    } cases[] = {{1, {PxClothFabricPhaseType::eVERTICAL}},
-                 {2, {PxClothFabricPhaseType::eVERTICAL, PxClothFabricPhaseType::eBENDING}}};
+    } cases[] = {{{0, 1, 2}, {PxClothFabricPhaseType::eVERTICAL}},
+                 {{0, 1, 2, 1, 3, 2}, {PxClothFabricPhaseType::eVERTICAL, PxClothFabricPhaseType::eBENDING}},
+                 // Only an edge of two corners is shared: one corner, the
+                 // same triangle twice or a point of a degenerate one is not.
+                 {{0, 1, 2, 2, 3, 4}, {PxClothFabricPhaseType::eVERTICAL}},
+                 {{0, 1, 2, 2, 1, 0}, {PxClothFabricPhaseType::eVERTICAL}},
+                 {{0, 0, 1, 0, 0, 2}, {PxClothFabricPhaseType::eVERTICAL}}};
     for (const auto& c : cases)
     {
         PxClothMeshDesc desc;
-        desc.points = {4, sizeof(PxVec3), points};
-        desc.triangles = {c.triangles, 3 * sizeof(PxU16), quad};
+        desc.points = {5, sizeof(PxVec3), points};
+        desc.triangles = {static_cast<PxU32>(c.triangles.size() / 3), 3 * sizeof(PxU16), c.triangles.data()};
         desc.flags = PxMeshFlag::e16_BIT_INDICES;
         PxClothFabric* fabric = PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0));
         ASSERT_NE(fabric, nullptr);
         std::vector<PxClothFabricPhaseType::Enum> phases;
         for (PxU32 p = 0; p < fabric->getNbPhases(); ++p)
             phases.push_back(fabric->getPhaseType(p));
-        EXPECT_EQ(phases, c.phases) << c.triangles;
+        EXPECT_EQ(phases, c.phases) << "case " << &c - cases;
         fabric->release();
     }
 }
