@@ -1113,6 +1113,36 @@ TEST_F(PhysXStandIn, BodiesTakenOutAfterStepsWithoutQueriesAreFoundOnlyOnceBack)
     EXPECT_NEAR(HeightBelow(*scene, 3), balls[1]->getGlobalPose().p.y + 0.5f, 1e-3f);
 }
 
+// Bodies that moved since the last query leave in any order: each one
+// staying is still found where its last step left it, none leaving is.
+TEST_F(PhysXStandIn, BodiesThatStayAreFoundWhereTheyMovedWhicheverOthersLeave)
+{
+    AddStatic(PxBoxGeometry(PxVec3(20, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    const std::vector<std::vector<int>> orders = {{0, 3}, {3, 0}, {1, 0}, {0, 1, 2}, {2, 1}, {3, 1, 0}};
+    for (const std::vector<int>& leaving : orders)
+    {
+        PxRigidDynamic* balls[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            balls[i] = physics->createRigidDynamic(PxTransform(PxVec3(3.0f * i, 5, 0), PxQuat()));
+            balls[i]->createShape(PxSphereGeometry(0.5f), *material, 11);
+            scene->addActor(*balls[i]);
+        }
+        Step(10);
+        for (int i : leaving)
+            scene->removeActor(*balls[i]);
+        for (int i = 0; i < 4; ++i)
+        {
+            const bool left = std::find(leaving.begin(), leaving.end(), i) != leaving.end();
+            const float expected = left ? 0.0f : balls[i]->getGlobalPose().p.y + 0.5f;
+            ASSERT_LT(balls[i]->getGlobalPose().p.y, 4.9f) << "it fell";
+            EXPECT_NEAR(HeightBelow(*scene, 3.0f * i), expected, 1e-3f) << "ball " << i << " of order from " << leaving[0];
+        }
+        for (PxRigidDynamic* ball : balls)
+            ball->release();
+    }
+}
+
 // A moving body whose shapes are not all query shapes: queries find the
 // query shape where the step left it and never the other.
 TEST_F(PhysXStandIn, QueriesSeeOnlyTheQueryShapesOfAMovingBody)
