@@ -310,6 +310,87 @@ protected:
     }
 };
 
+// The engine writes the platform's flags and kinds as numbers (shape flags
+// 11, pair flags 0x21C, query flags 15, phase type 3, ...): each name must
+// carry the number the engine means by it.
+TEST(PhysXNumbers, EachNameCarriesTheNumberTheEngineWrites)
+{
+    const struct
+    {
+        const char* name;
+        long long value, expected;
+    } cases[] = {
+        {"debug info", PxErrorCode::eDEBUG_INFO, 1},
+        {"debug warning", PxErrorCode::eDEBUG_WARNING, 2},
+        {"performance warning", PxErrorCode::ePERF_WARNING, 128},
+        {"simulation shape", PxShapeFlag::eSIMULATION_SHAPE, 1},
+        {"query shape", PxShapeFlag::eSCENE_QUERY_SHAPE, 2},
+        {"trigger shape", PxShapeFlag::eTRIGGER_SHAPE, 4},
+        {"visualization", PxShapeFlag::eVISUALIZATION, 8},
+        {"convex geometry", PxGeometryType::eCONVEXMESH, 4},
+        {"cloth actors", PxActorTypeSelectionFlag::eCLOTH, 32},
+        {"hit position", PxHitFlag::ePOSITION, 1},
+        {"hit distance", PxHitFlag::eDISTANCE, 2},
+        {"hit normal", PxHitFlag::eNORMAL, 4},
+        {"hit uv", PxHitFlag::eUV, 8},
+        {"default hit: position, distance, normal", PxHitFlag::eDEFAULT, 7},
+        {"static query", PxQueryFlag::eSTATIC, 1},
+        {"dynamic query", PxQueryFlag::eDYNAMIC, 2},
+        {"pre-filter", PxQueryFlag::ePREFILTER, 4},
+        {"post-filter", PxQueryFlag::ePOSTFILTER, 8},
+        {"solve contact", PxPairFlag::eSOLVE_CONTACT, 1},
+        {"touch found", PxPairFlag::eNOTIFY_TOUCH_FOUND, 4},
+        {"touch persists", PxPairFlag::eNOTIFY_TOUCH_PERSISTS, 8},
+        {"touch lost", PxPairFlag::eNOTIFY_TOUCH_LOST, 16},
+        {"contact points", PxPairFlag::eNOTIFY_CONTACT_POINTS, 0x200},
+        {"discrete contact", PxPairFlag::eDETECT_DISCRETE_CONTACT, 0x400},
+        {"continuous contact", PxPairFlag::eDETECT_CCD_CONTACT, 0x800},
+        {"suppress", PxFilterFlag::eSUPPRESS, 2},
+        {"trigger attribute", PxFilterObjectFlagTrigger, 0x20},
+        {"scene ccd", PxSceneFlag::eENABLE_CCD, 4},
+        {"adaptive force", PxSceneFlag::eADAPTIVE_FORCE, 16},
+        {"swept contact", PxClothFlag::eSWEPT_CONTACT, 2},
+        {"vertical phase", PxClothFabricPhaseType::eVERTICAL, 1},
+        {"horizontal phase", PxClothFabricPhaseType::eHORIZONTAL, 2},
+        {"bending phase", PxClothFabricPhaseType::eBENDING, 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.value, c.expected) << c.name;
+    // The other flag sets combine with |: each member its own bit.
+    const std::vector<std::vector<long long>> sets = {
+        {PxErrorCode::eDEBUG_INFO, PxErrorCode::eDEBUG_WARNING, PxErrorCode::eINVALID_PARAMETER,
+         PxErrorCode::eINVALID_OPERATION, PxErrorCode::eOUT_OF_MEMORY, PxErrorCode::eINTERNAL_ERROR,
+         PxErrorCode::eABORT, PxErrorCode::ePERF_WARNING},
+        {PxActorTypeSelectionFlag::eRIGID_STATIC, PxActorTypeSelectionFlag::eRIGID_DYNAMIC,
+         PxActorTypeSelectionFlag::eCLOTH},
+        {PxActorFlag::eVISUALIZATION, PxActorFlag::eDISABLE_GRAVITY, PxActorFlag::eSEND_SLEEP_NOTIFIES,
+         PxActorFlag::eDISABLE_SIMULATION},
+        {PxRigidBodyFlag::eKINEMATIC, PxRigidBodyFlag::eUSE_KINEMATIC_TARGET_FOR_SCENE_QUERIES,
+         PxRigidBodyFlag::eENABLE_CCD},
+        {PxPairFlag::eMODIFY_CONTACTS, PxPairFlag::eSOLVE_CONTACT, PxPairFlag::eNOTIFY_TOUCH_FOUND},
+        {PxFilterFlag::eKILL, PxFilterFlag::eSUPPRESS},
+        {PxSceneFlag::eENABLE_ACTIVETRANSFORMS, PxSceneFlag::eENABLE_CCD, PxSceneFlag::eADAPTIVE_FORCE},
+        {PxMaterialFlag::eDISABLE_FRICTION, PxMaterialFlag::eDISABLE_STRONG_FRICTION},
+        {PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER, PxTriggerPairFlag::eREMOVED_SHAPE_OTHER},
+        {PxContactPairFlag::eREMOVED_SHAPE_0, PxContactPairFlag::eREMOVED_SHAPE_1,
+         PxContactPairFlag::eINTERNAL_HAS_IMPULSES},
+        {PxContactPairHeaderFlag::eREMOVED_ACTOR_0, PxContactPairHeaderFlag::eREMOVED_ACTOR_1},
+        {PxMeshFlag::eFLIPNORMALS, PxMeshFlag::e16_BIT_INDICES},
+        {PxConvexFlag::e16_BIT_INDICES, PxConvexFlag::eCOMPUTE_CONVEX},
+        {PxClothFlag::eGPU, PxClothFlag::eSWEPT_CONTACT, PxClothFlag::eSCENE_COLLISION},
+    };
+    for (size_t i = 0; i < sets.size(); ++i)
+    {
+        long long seen = 0;
+        for (long long bit : sets[i])
+        {
+            EXPECT_TRUE(bit > 0 && (bit & (bit - 1)) == 0) << "set " << i << ": " << bit << " is one bit";
+            EXPECT_EQ(seen & bit, 0) << "set " << i << ": " << bit << " is its own";
+            seen |= bit;
+        }
+    }
+}
+
 TEST(PhysXCreation, RefusesWrongVersionsAndSecondInstances)
 {
     Errors errors;
@@ -871,6 +952,9 @@ TEST_F(PhysXStandIn, AStepStillRunningIsNotReadyUntilItsTasksRan)
     ASSERT_FALSE(held.tasks.empty());
     EXPECT_FALSE(other->checkResults(false));
     EXPECT_FALSE(other->fetchResults(false));
+    // Neither waits unless asked to (a wait here would never end).
+    EXPECT_FALSE(other->checkResults());
+    EXPECT_FALSE(other->fetchResults());
     held.RunAll();
     EXPECT_TRUE(other->checkResults(false));
     EXPECT_TRUE(other->fetchResults(false));
