@@ -1227,6 +1227,29 @@ TEST_F(PhysXStandIn, BodiesThatStayAreFoundWhereTheyMovedWhicheverOthersLeave)
     }
 }
 
+// A continuous body is stopped by a thin wall it would cross within one
+// step; a discrete one at that speed passes through it.
+TEST_F(PhysXStandIn, AContinuousBodyDoesNotPassThroughAThinWall)
+{
+    AddStatic(PxBoxGeometry(PxVec3(0.05f, 5, 5)), PxTransform(PxVec3(5, 0, 0), PxQuat()));
+    for (bool continuous : {true, false})
+    {
+        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0), PxQuat()));
+        ball->createShape(PxSphereGeometry(0.25f), *material, 11);
+        ball->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+        ball->setRigidBodyFlag(PxRigidBodyFlag::eENABLE_CCD, continuous);
+        scene->addActor(*ball);
+        ball->setLinearVelocity(PxVec3(90, 0, 0)); // 1.5 per step
+        Step(20);
+        const float x = ball->getGlobalPose().p.x;
+        if (continuous)
+            EXPECT_LT(x, 5.0f - 0.05f - 0.2f) << "stopped in front of the wall";
+        else
+            EXPECT_GT(x, 5.0f) << "a discrete body passes through";
+        ball->release();
+    }
+}
+
 // A moving body whose shapes are not all query shapes: queries find the
 // query shape where the step left it and never the other.
 TEST_F(PhysXStandIn, QueriesSeeOnlyTheQueryShapesOfAMovingBody)
