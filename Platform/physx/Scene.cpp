@@ -500,6 +500,7 @@ PxScene* PxPhysics::createScene(const PxSceneDesc& desc)
     s.world = std::make_unique<btDiscreteDynamicsWorld>(s.dispatcher.get(), s.broadphase.get(), s.solver.get(),
                                                         s.configuration.get());
     s.world->setGravity(ToBt(desc.gravity));
+    s.world->getSolverInfo().m_restitutionVelocityThreshold = desc.bounceThresholdVelocity;
     // Queries keep no manifolds between calls.
     btDefaultCollisionConstructionInfo queryPools;
     queryPools.m_defaultMaxPersistentManifoldPoolSize = 16;
@@ -551,10 +552,11 @@ PxVec3 PxScene::getGravity() const
     return mImpl->desc.gravity;
 }
 
-// Bullet has no bounce threshold; the value is kept for readers.
+// Contacts approaching slower than this do not bounce.
 void PxScene::setBounceThresholdVelocity(PxReal v)
 {
     mImpl->desc.bounceThresholdVelocity = v;
+    mImpl->world->getSolverInfo().m_restitutionVelocityThreshold = v;
 }
 
 PxReal PxScene::getBounceThresholdVelocity() const

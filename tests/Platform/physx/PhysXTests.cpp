@@ -1367,6 +1367,39 @@ TEST_F(PhysXStandIn, ContactsTakeTheMaterialsAsTheyAreWhenTheSceneSteps)
     bouncy->release();
 }
 
+// A contact slower than the scene's bounce threshold does not bounce, one
+// faster does, whatever the restitution; the threshold can change.
+TEST_F(PhysXStandIn, OnlyContactsFasterThanTheBounceThresholdBounce)
+{
+    PxMaterial* bouncy = physics->createMaterial(0.5f, 0.5f, 1);
+    bouncy->setRestitutionCombineMode(PxCombineMode::eMAX);
+    AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    EXPECT_EQ(scene->getBounceThresholdVelocity(), 2.0f) << "as described";
+    const struct
+    {
+        float threshold, speed;
+        bool bounces;
+    } cases[] = {{2, 1, false}, {2, 3, true}, {0.5f, 1, true}, {0, 1, true}, {4, 3, false}};
+    for (const auto& c : cases)
+    {
+        scene->setBounceThresholdVelocity(c.threshold);
+        EXPECT_EQ(scene->getBounceThresholdVelocity(), c.threshold);
+        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.3f, 0), PxQuat()));
+        ball->createShape(PxSphereGeometry(0.25f), *bouncy, 11);
+        ball->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+        scene->addActor(*ball);
+        ball->setLinearVelocity(PxVec3(0, -c.speed, 0));
+        Step(30);
+        const float vy = ball->getLinearVelocity().y;
+        if (c.bounces)
+            EXPECT_GT(vy, c.speed / 2) << c.threshold << " " << c.speed;
+        else
+            EXPECT_NEAR(vy, 0.0f, 0.1f) << c.threshold << " " << c.speed;
+        ball->release();
+    }
+    bouncy->release();
+}
+
 TEST_F(PhysXStandIn, DamagedCookedDataGivesNoMeshAndOneReport)
 {
     const std::vector<unsigned char> good = CookFloor();
