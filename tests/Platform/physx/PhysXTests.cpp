@@ -964,12 +964,18 @@ TEST_F(PhysXStandIn, AStepStillRunningIsNotReadyUntilItsTasksRan)
 
 // The wheels' rest masses add up to the body's and balance it about its
 // centre of mass in the plane across gravity, for any layout: lopsided
-// three- and five-wheel ones, with gravity along each axis.
+// three- and five-wheel ones and wheels in a line, with gravity along each
+// axis.
 TEST_F(PhysXStandIn, SprungMassesSumToTheTotalAndBalanceAnyLayout)
 {
     const std::vector<PxVec3> layouts[] = {
         {{1.0f, 0.2f, 0.0f}, {-1.0f, -0.1f, 0.5f}, {0.3f, 0.4f, -2.0f}},
-        {{1.2f, 0.0f, 1.5f}, {-0.8f, 0.0f, 1.7f}, {1.1f, 0.0f, -1.4f}, {-1.3f, 0.0f, -1.2f}, {0.1f, 0.0f, 0.4f}}};
+        {{1.2f, 0.0f, 1.5f}, {-0.8f, 0.0f, 1.7f}, {1.1f, 0.0f, -1.4f}, {-1.3f, 0.0f, -1.2f}, {0.1f, 0.0f, 0.4f}},
+        // In a line through the centre of mass, along each axis: balanced
+        // along the line.
+        {{0.1f, 0.0f, 1.5f}, {0.1f, 0.0f, -1.0f}},
+        {{1.5f, 0.0f, 0.2f}, {-1.0f, 0.0f, 0.2f}, {0.4f, 0.0f, 0.2f}},
+        {{0.1f, 1.0f, 0.2f}, {0.1f, -2.0f, 0.2f}, {0.1f, 0.5f, 0.2f}}};
     const PxVec3 centre(0.1f, 0.0f, 0.2f);
     const float total = 1200.0f;
     for (const std::vector<PxVec3>& points : layouts)
@@ -990,11 +996,8 @@ TEST_F(PhysXStandIn, SprungMassesSumToTheTotalAndBalanceAnyLayout)
                 momentB += masses[i] * (coord(points[i], b) - coord(centre, b));
             }
             EXPECT_NEAR(sum, total, 1e-2);
-            if (gravity == 1 || points.size() == 3)
-            {
-                EXPECT_NEAR(momentA, 0.0, 1e-2);
-                EXPECT_NEAR(momentB, 0.0, 1e-2);
-            }
+            EXPECT_NEAR(momentA, 0.0, 1e-2);
+            EXPECT_NEAR(momentB, 0.0, 1e-2);
         }
 }
 
@@ -1909,6 +1912,18 @@ TEST_F(PhysXStandIn, AClothReadsBackEachSettingItWasGiven)
     PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, particles, 0);
     ASSERT_NE(cloth, nullptr);
     EXPECT_EQ(cloth->getNbParticles(), 3u);
+
+    // Particles written while locked are the cloth's once unlocked; an
+    // unlocked cloth can be locked again.
+    for (int round = 0; round < 2; ++round)
+    {
+        PxClothParticleData* data = cloth->lockParticleData(PxClothParticleDataFlag::eWRITE);
+        ASSERT_NE(data, nullptr) << round;
+        EXPECT_EQ(data->particles[2].pos.z, round == 0 ? 1.0f : 4.0f);
+        data->particles[2].pos.z = 4;
+        data->previousParticles[2].pos.z = 4;
+        data->unlock();
+    }
 
     const PxClothStretchConfig bending{0.25f, 0.5f, 0.75f, 2};
     cloth->setStretchConfig(PxClothFabricPhaseType::eBENDING, bending);
