@@ -894,6 +894,12 @@ TEST_F(PhysXStandIn, RaysFromInsideAPrimitiveHitItAtDistanceZero)
         EXPECT_FALSE(scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 100, *callback, PxHitFlag::eDEFAULT, fd, &filter));
         EXPECT_EQ(callback->nbTouches, 0u);
     }
+    // A buffer that fills ends the query with what it holds.
+    PxRaycastHit room[2];
+    PxRaycastBuffer twoOfThree(room, 2);
+    EXPECT_TRUE(scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 100, twoOfThree, PxHitFlag::eDEFAULT, fd, &filter));
+    ASSERT_EQ(twoOfThree.getNbTouches(), 2u);
+    EXPECT_NE(twoOfThree.getTouch(0).shape, twoOfThree.getTouch(1).shape);
 
     filter.type = PxQueryHitType::eBLOCK;
     filter.dropStartInside = true;
