@@ -1930,6 +1930,25 @@ TEST_F(PhysXStandIn, AClothReadsBackEachSettingItWasGiven)
         data->previousParticles[2].pos.z = 4;
         data->unlock();
     }
+    // Current and previous particles given apart, each kept on its own.
+    const PxClothParticle moved[] = {{points[0], 0}, {PxVec3(2, 0, 0), 1}, {PxVec3(0, 0, 3), 1}};
+    cloth->setParticles(moved, nullptr);
+    {
+        PxClothParticleData* data = cloth->lockParticleData(PxClothParticleDataFlag::eREAD);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->particles[1].pos.x, 2.0f);
+        EXPECT_EQ(data->particles[2].pos.z, 3.0f);
+        EXPECT_EQ(data->previousParticles[2].pos.z, 4.0f) << "kept";
+        data->unlock();
+    }
+    cloth->setParticles(nullptr, particles);
+    {
+        PxClothParticleData* data = cloth->lockParticleData(PxClothParticleDataFlag::eREAD);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->particles[2].pos.z, 3.0f) << "kept";
+        EXPECT_EQ(data->previousParticles[2].pos.z, 1.0f);
+        data->unlock();
+    }
 
     const PxClothStretchConfig bending{0.25f, 0.5f, 0.75f, 2};
     cloth->setStretchConfig(PxClothFabricPhaseType::eBENDING, bending);
@@ -2707,6 +2726,63 @@ TEST_F(PhysXStandIn, ActorsAndShapesAnswerForTheirOwnKind)
     ASSERT_TRUE(box->getBoxGeometry(b));
     EXPECT_EQ(b.halfExtents.z, 3.0f);
     body->release();
+}
+
+// Each geometry getter answers for a shape of its own kind only, with the
+// geometry the shape was made with.
+TEST_F(PhysXStandIn, EachGeometryGetterAnswersForItsOwnKindOnly)
+{
+    PxTriangleMesh* floor = Floor();
+    ASSERT_NE(floor, nullptr);
+    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    PxConvexMeshDesc hullDesc;
+    hullDesc.points = {4, sizeof(PxVec3), points};
+    MemoryOut out;
+    ASSERT_TRUE(cooking->cookConvexMesh(hullDesc, out));
+    MemoryIn in(out.bytes);
+    PxConvexMesh* hull = physics->createConvexMesh(in);
+    ASSERT_NE(hull, nullptr);
+    PxRigidStatic* actor = physics->createRigidStatic(PxTransform());
+    const PxShape* shapes[] = {
+        actor->createShape(PxSphereGeometry(0.5f), *material, 11),
+        actor->createShape(PxBoxGeometry(PxVec3(1, 2, 3)), *material, 11),
+        actor->createShape(PxCapsuleGeometry(0.25f, 0.75f), *material, 11),
+        actor->createShape(PxConvexMeshGeometry(hull, PxMeshScale(PxVec3(2, 2, 2), PxQuat())), *material, 11),
+        actor->createShape(PxTriangleMeshGeometry(floor, PxMeshScale(PxVec3(3, 1, 3), PxQuat())), *material, 11)};
+    for (int kind = 0; kind < 5; ++kind)
+    {
+        ASSERT_NE(shapes[kind], nullptr) << kind;
+        const PxShape& shape = *shapes[kind];
+        PxSphereGeometry s;
+        PxBoxGeometry b;
+        PxCapsuleGeometry c;
+        PxConvexMeshGeometry v;
+        PxTriangleMeshGeometry t;
+        EXPECT_EQ(shape.getSphereGeometry(s), kind == 0) << kind;
+        EXPECT_EQ(shape.getBoxGeometry(b), kind == 1) << kind;
+        EXPECT_EQ(shape.getCapsuleGeometry(c), kind == 2) << kind;
+        EXPECT_EQ(shape.getConvexMeshGeometry(v), kind == 3) << kind;
+        EXPECT_EQ(shape.getTriangleMeshGeometry(t), kind == 4) << kind;
+        switch (kind)
+        {
+        case 0: EXPECT_EQ(s.radius, 0.5f); break;
+        case 1: EXPECT_EQ(b.halfExtents.y, 2.0f); break;
+        case 2:
+            EXPECT_EQ(c.radius, 0.25f);
+            EXPECT_EQ(c.halfHeight, 0.75f);
+            break;
+        case 3:
+            EXPECT_EQ(v.convexMesh, hull);
+            EXPECT_EQ(v.scale.scale.y, 2.0f);
+            break;
+        default:
+            EXPECT_EQ(t.triangleMesh, floor);
+            EXPECT_EQ(t.scale.scale.x, 3.0f);
+        }
+    }
+    actor->release();
+    hull->release();
+    floor->release();
 }
 
 // A shape needs a geometry it can stand for: sizes positive and finite, a
