@@ -1377,34 +1377,56 @@ TEST_F(PhysXStandIn, ContactsTakeTheMaterialsAsTheyAreWhenTheSceneSteps)
 }
 
 // A contact slower than the scene's bounce threshold does not bounce, one
-// faster does, whatever the restitution; the threshold can change.
+// faster does, whatever the restitution: the threshold of the description
+// first, then one set on the scene.
 TEST_F(PhysXStandIn, OnlyContactsFasterThanTheBounceThresholdBounce)
 {
     PxMaterial* bouncy = physics->createMaterial(0.5f, 0.5f, 1);
     bouncy->setRestitutionCombineMode(PxCombineMode::eMAX);
-    AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
-    EXPECT_EQ(scene->getBounceThresholdVelocity(), 2.0f) << "as described";
-    const struct
-    {
-        float threshold, speed;
-        bool bounces;
-    } cases[] = {{2, 1, false}, {2, 3, true}, {0.5f, 1, true}, {0, 1, true}, {4, 3, false}};
-    for (const auto& c : cases)
-    {
-        scene->setBounceThresholdVelocity(c.threshold);
-        EXPECT_EQ(scene->getBounceThresholdVelocity(), c.threshold);
+    // The ball's upward speed after meeting the ground at `speed`.
+    const auto bounce = [&](PxScene& where, float speed) {
         PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.3f, 0), PxQuat()));
         ball->createShape(PxSphereGeometry(0.25f), *bouncy, 11);
         ball->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
-        scene->addActor(*ball);
-        ball->setLinearVelocity(PxVec3(0, -c.speed, 0));
-        Step(30);
+        where.addActor(*ball);
+        ball->setLinearVelocity(PxVec3(0, -speed, 0));
+        for (int i = 0; i < 30; ++i)
+        {
+            EXPECT_TRUE(where.simulate(1.0f / 60));
+            EXPECT_TRUE(where.fetchResults(true));
+        }
         const float vy = ball->getLinearVelocity().y;
-        if (c.bounces)
-            EXPECT_GT(vy, c.speed / 2) << c.threshold << " " << c.speed;
-        else
-            EXPECT_NEAR(vy, 0.0f, 0.1f) << c.threshold << " " << c.speed;
         ball->release();
+        return vy;
+    };
+    const struct
+    {
+        float threshold, speed;
+    } cases[] = {{2, 1}, {2, 3}, {0.5f, 1}, {0, 1}, {4, 3}};
+    for (const auto& c : cases)
+    {
+        PxSceneDesc desc(physics->getTolerancesScale());
+        desc.cpuDispatcher = &dispatcher;
+        desc.filterShader = &TestShader;
+        desc.bounceThresholdVelocity = c.threshold;
+        PxScene* other = physics->createScene(desc);
+        ASSERT_NE(other, nullptr);
+        PxRigidStatic* ground = physics->createRigidStatic(PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+        ground->createShape(PxBoxGeometry(PxVec3(10, 0.5f, 10)), *material, 11);
+        other->addActor(*ground);
+        for (float threshold : {c.threshold, c.speed > c.threshold ? c.speed * 2 : c.speed / 2})
+        {
+            if (threshold != c.threshold)
+                other->setBounceThresholdVelocity(threshold);
+            EXPECT_EQ(other->getBounceThresholdVelocity(), threshold);
+            const float vy = bounce(*other, c.speed);
+            if (c.speed > threshold)
+                EXPECT_GT(vy, c.speed / 2) << threshold << " " << c.speed;
+            else
+                EXPECT_NEAR(vy, 0.0f, 0.1f) << threshold << " " << c.speed;
+        }
+        ground->release();
+        other->release();
     }
     bouncy->release();
 }
