@@ -981,7 +981,8 @@ TEST_F(PhysXStandIn, SprungMassesSumToTheTotalAndBalanceAnyLayout)
         // along the line.
         {{0.1f, 0.0f, 1.5f}, {0.1f, 0.0f, -1.0f}},
         {{1.5f, 0.0f, 0.2f}, {-1.0f, 0.0f, 0.2f}, {0.4f, 0.0f, 0.2f}},
-        {{0.1f, 1.0f, 0.2f}, {0.1f, -2.0f, 0.2f}, {0.1f, 0.5f, 0.2f}}};
+        {{0.1f, 1.0f, 0.2f}, {0.1f, -2.0f, 0.2f}, {0.1f, 0.5f, 0.2f}},
+        {{1.1f, 0.0f, 1.2f}, {-1.9f, 0.0f, -1.8f}, {0.6f, 0.0f, 0.7f}}}; // and across the axes
     const PxVec3 centre(0.1f, 0.0f, 0.2f);
     const float total = 1200.0f;
     for (const std::vector<PxVec3>& points : layouts)
@@ -2322,6 +2323,7 @@ TEST_F(PhysXStandIn, ATurnedBodysWheelRayRunsFromAndAlongTheTurnedWheel)
     AddStatic(PxBoxGeometry(PxVec3(20, 1, 20)), PxTransform(PxVec3(0, -1, 0), PxQuat()));
     // 30 degrees about (1, 1, 1): every component of the turn counts.
     const float h = std::sin(15.0f * 3.14159265f / 180.0f) / std::sqrt(3.0f);
+    const float s15 = std::sin(15.0f * 3.14159265f / 180.0f), c15 = std::cos(15.0f * 3.14159265f / 180.0f);
     const struct
     {
         const char* what;
@@ -2331,6 +2333,10 @@ TEST_F(PhysXStandIn, ATurnedBodysWheelRayRunsFromAndAlongTheTurnedWheel)
         {"turned", PxQuat(h, h, h, std::cos(15.0f * 3.14159265f / 180.0f)), PxVec3(0.2f, 0.6f, -0.1f),
          PxVec3(0.1f, -1.0f, 0.2f), PxVec3(0.1f, -1.0f, 0.2f)},
         {"no travel direction", PxQuat(), PxVec3(6, 0.6f, 0), PxVec3(0, 0, 0), PxVec3(0, -1, 0)},
+        // About (1, 2, 3): no two components of the turn alike.
+        {"turned about a lopsided axis",
+         PxQuat(s15 / std::sqrt(14.0f), 2 * s15 / std::sqrt(14.0f), 3 * s15 / std::sqrt(14.0f), c15),
+         PxVec3(-3, 0.6f, 2), PxVec3(0.1f, -1.0f, 0.2f), PxVec3(0.1f, -1.0f, 0.2f)},
     };
     const PxVec3 offset(0.4f, -0.2f, 0.3f);
     for (const auto& k : cases)
