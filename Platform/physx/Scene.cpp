@@ -313,6 +313,9 @@ void PxScene::Impl::RemoveActorObjects(PxRigidActor& actor)
         a.linearVelocity = ToPx(a.body->getLinearVelocity());
         a.angularVelocity = ToPx(a.body->getAngularVelocity());
         a.pose = ToPx(a.body->getWorldTransform());
+        // Bullet may have put it to sleep or woken it since: the body comes
+        // back as it leaves.
+        a.sleeping = !a.body->isActive();
         world->removeRigidBody(a.body.get());
         a.bodyInWorld = false;
         // The last body takes the slot.

@@ -2567,6 +2567,50 @@ TEST_F(PhysXStandIn, VelocitiesWakeASleepingBodyByDefault)
     }
 }
 
+// A new mass or inertia neither wakes a sleeping body nor puts an awake
+// one to sleep, however it came to sleep or to wake: the engine wakes a
+// body itself where it means to (freeing a frozen axis, say).
+TEST_F(PhysXStandIn, MassAndInertiaLeaveABodyAsleepOrAwakeAsItWas)
+{
+    AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    using Act = std::function<void(PxRigidDynamic&)>;
+    const struct
+    {
+        const char* how;
+        Act before;
+        bool asleep;
+    } states[] = {
+        {"put to sleep", [](PxRigidDynamic& b) { b.putToSleep(); }, true},
+        {"woken up", [](PxRigidDynamic& b) { b.putToSleep(), b.wakeUp(); }, false},
+        {"woken by a velocity", [](PxRigidDynamic& b) { b.putToSleep(), b.setLinearVelocity(PxVec3(0, 0.5f, 0)); },
+         false},
+        {"awake from the start", [](PxRigidDynamic&) {}, false},
+        {"asleep after resting", [this](PxRigidDynamic&) { Step(400); }, true},
+    };
+    const struct
+    {
+        const char* what;
+        Act change;
+    } changes[] = {
+        {"mass", [](PxRigidDynamic& b) { b.setMass(3); }},
+        {"inertia", [](PxRigidDynamic& b) { b.setMassSpaceInertiaTensor(PxVec3(2, 2, 2)); }},
+    };
+    for (const auto& state : states)
+        for (const auto& change : changes)
+        {
+            PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.5f, 0), PxQuat()));
+            ball->createShape(PxSphereGeometry(0.5f), *material, 11);
+            scene->addActor(*ball);
+            state.before(*ball);
+            ASSERT_EQ(ball->isSleeping(), state.asleep) << state.how;
+            change.change(*ball);
+            EXPECT_EQ(ball->isSleeping(), state.asleep) << state.how << ", then a new " << change.what;
+            Step();
+            EXPECT_EQ(ball->isSleeping(), state.asleep) << state.how << ", then a new " << change.what << " and a step";
+            ball->release();
+        }
+}
+
 // Only a kinematic body takes a target, and losing the kinematic flag
 // drops the target it had.
 TEST_F(PhysXStandIn, OnlyKinematicBodiesKeepATarget)
