@@ -725,6 +725,8 @@ TEST_F(PhysXStandIn, TheFilterShaderSeesEachShapesKindAndTheDefaultOneKeepsTrigg
     EXPECT_NE(std::find(gShaderSaw.begin(), gShaderSaw.end(), trigger), gShaderSaw.end()) << "ball in the trigger";
     for (const auto& seen : gShaderSaw)
         EXPECT_TRUE(seen == solid || seen == trigger) << seen.first << " " << seen.second;
+    // Asked when the bounds start to overlap, not again while they do.
+    EXPECT_EQ(std::count(gShaderSaw.begin(), gShaderSaw.end(), solid), 1);
     EXPECT_NEAR(b.ball->getGlobalPose().p.y, 0.5f, 0.05f) << "the ground holds the ball, the trigger does not";
     ASSERT_EQ(events.triggerStatus.size(), 1u);
     EXPECT_EQ(events.triggerStatus[0], PxPairFlag::eNOTIFY_TOUCH_FOUND);
