@@ -1069,6 +1069,47 @@ TEST_F(PhysXStandIn, OnlyTheCodesOfTheErrorLevelAreReported)
     }
 }
 
+// A query meets static actors only when it asks for them and moving ones
+// only when it asks for those, before any filter is asked.
+TEST_F(PhysXStandIn, QueriesMeetOnlyTheKindsOfActorTheirFlagsAskFor)
+{
+    AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(0, 0, 0), PxQuat()));
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(5, 0, 0), PxQuat()));
+    body->createShape(PxSphereGeometry(1), *material, 11);
+    body->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    scene->addActor(*body);
+    TouchFilter filter;
+    filter.type = PxQueryHitType::eBLOCK;
+    const struct
+    {
+        PxU32 flags;
+        bool statics, dynamics;
+    } cases[] = {
+        {PxQueryFlag::eSTATIC, true, false},
+        {PxQueryFlag::eDYNAMIC, false, true},
+        {PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC, true, true},
+        {PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER, true, false},
+        {PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER, false, true},
+        {PxQueryFlag::ePREFILTER, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        const PxQueryFilterData fd(PxFilterData(), c.flags);
+        for (float x : {0.0f, 5.0f})
+        {
+            const bool expected = x == 0 ? c.statics : c.dynamics;
+            PxRaycastBuffer ray;
+            EXPECT_EQ(scene->raycast(PxVec3(x, 5, 0), PxVec3(0, -1, 0), 10, ray, PxHitFlag::eDEFAULT, fd, &filter),
+                      expected)
+                << "ray, flags " << c.flags << " at " << x;
+            PxOverlapHit hits[2];
+            PxOverlapBuffer overlap(hits, 2);
+            scene->overlap(PxSphereGeometry(0.5f), PxTransform(PxVec3(x, 0, 0), PxQuat()), overlap, fd, &filter);
+            EXPECT_EQ(overlap.hasBlock || overlap.getNbTouches() > 0, expected) << "overlap, flags " << c.flags << " at " << x;
+        }
+    }
+}
+
 TEST_F(PhysXStandIn, OverlapsAndGeometryRaysMatchTheShapes)
 {
     AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(0, 0, 0), PxQuat()));
@@ -1137,6 +1178,16 @@ TEST_F(PhysXStandIn, ARayOfTheLargestDistanceFindsTheNearestShape)
         for (PxRigidStatic* a : actors)
             a->release();
     }
+    // The only actor a thin wall far off: a ray reaches its face, at the
+    // far end of everything the scene holds.
+    PxRigidStatic* wall = AddStatic(PxBoxGeometry(PxVec3(0.05f, 1, 1)), PxTransform(PxVec3(20, 0, 0), PxQuat()));
+    for (PxReal distance : {PX_MAX_F32, 100.0f})
+    {
+        PxRaycastBuffer hit;
+        ASSERT_TRUE(scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), distance, hit)) << distance;
+        EXPECT_NEAR(hit.block.distance, 19.95f, 1e-3f);
+    }
+    wall->release();
 }
 
 TEST_F(PhysXStandIn, QueriesFindBodiesWhereTheirLastStepLeftThem)
