@@ -2248,8 +2248,9 @@ PxQueryHitType::Enum SkipSameWord0(PxFilterData query, PxFilterData shape, const
 }
 } // namespace
 
-// A wheel number past the wheels changes nothing and reads the first
-// wheel's data, no filter data, and a disabled wheel.
+// Each wheel keeps the settings given to it; a wheel number past the wheels
+// changes nothing and reads the first wheel's data, no filter data, and a
+// disabled wheel.
 TEST(PhysXWheels, AWheelNumberPastTheWheelsReadsTheFirstAndWritesNothing)
 {
     PxVehicleWheelsSimData* wheels = PxVehicleWheelsSimData::allocate(2);
@@ -2260,6 +2261,15 @@ TEST(PhysXWheels, AWheelNumberPastTheWheelsReadsTheFirstAndWritesNothing)
         s.mSpringStrength = 100.0f + float(i);
         wheels->setSuspensionData(i, s);
         wheels->setSceneQueryFilterData(i, PxFilterData{7 + i, 0, 0, 0});
+        wheels->setSuspForceAppPointOffset(i, PxVec3(0, -0.5f - float(i), 0));
+        wheels->setTireForceAppPointOffset(i, PxVec3(0, -0.75f - float(i), 0));
+        wheels->setSuspTravelDirection(i, PxVec3(0.6f * float(i), -0.8f - 0.2f * float(1 - i), 0));
+    }
+    for (PxU32 i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(wheels->wheel(i).suspensionForcePoint.y, -0.5f - float(i)) << "each wheel keeps its own";
+        EXPECT_EQ(wheels->wheel(i).tireForcePoint.y, -0.75f - float(i));
+        EXPECT_EQ(wheels->wheel(i).travelDirection.x, 0.6f * float(i));
     }
     for (PxU32 past : {2u, 9u})
     {
@@ -2270,6 +2280,9 @@ TEST(PhysXWheels, AWheelNumberPastTheWheelsReadsTheFirstAndWritesNothing)
         wheels->setSuspensionData(past, s);
         wheels->setSceneQueryFilterData(past, PxFilterData{5, 0, 0, 0});
         wheels->setWheelCentreOffset(past, PxVec3(5, 5, 5));
+        wheels->setSuspForceAppPointOffset(past, PxVec3(5, 5, 5));
+        wheels->setTireForceAppPointOffset(past, PxVec3(5, 5, 5));
+        wheels->setSuspTravelDirection(past, PxVec3(5, 5, 5));
         wheels->disableWheel(past);
         EXPECT_EQ(wheels->getWheelData(past).mRadius, 0.25f);
         EXPECT_EQ(wheels->getSuspensionData(past).mSpringStrength, 100.0f);
@@ -2282,6 +2295,9 @@ TEST(PhysXWheels, AWheelNumberPastTheWheelsReadsTheFirstAndWritesNothing)
             EXPECT_EQ(wheels->getSceneQueryFilterData(i).word0, 7 + i);
             EXPECT_FALSE(wheels->getIsWheelDisabled(i));
             EXPECT_EQ(wheels->wheel(i).centreOffset.x, 0.0f);
+            EXPECT_EQ(wheels->wheel(i).suspensionForcePoint.y, -0.5f - float(i));
+            EXPECT_EQ(wheels->wheel(i).tireForcePoint.y, -0.75f - float(i));
+            EXPECT_EQ(wheels->wheel(i).travelDirection.x, 0.6f * float(i));
         }
     }
     wheels->free();
