@@ -1485,6 +1485,35 @@ TEST_F(PhysXStandIn, OnlyContactsFasterThanTheBounceThresholdBounce)
     bouncy->release();
 }
 
+// Two bodies of several shapes each meet head on: the contact takes the
+// restitution of their shapes' materials, as it does for bodies of one.
+TEST_F(PhysXStandIn, BodiesOfSeveralShapesBounceByTheirShapesMaterials)
+{
+    PxMaterial* bouncy = physics->createMaterial(0, 0, 1);
+    bouncy->setRestitutionCombineMode(PxCombineMode::eMAX);
+    PxMaterial* dull = physics->createMaterial(0, 0, 0);
+    for (PxMaterial* m : {bouncy, dull})
+    {
+        PxRigidDynamic* bodies[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            bodies[i] = physics->createRigidDynamic(PxTransform(PxVec3(i == 0 ? -2.0f : 2.0f, 0, 0), PxQuat()));
+            for (float y : {-0.5f, 0.5f})
+                bodies[i]->createShape(PxSphereGeometry(0.5f), *m, 11)->setLocalPose(PxTransform(PxVec3(0, y, 0), PxQuat()));
+            bodies[i]->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+            scene->addActor(*bodies[i]);
+        }
+        bodies[0]->setLinearVelocity(PxVec3(4, 0, 0));
+        Step(60);
+        const float apart = bodies[1]->getLinearVelocity().x - bodies[0]->getLinearVelocity().x;
+        EXPECT_NEAR(apart, m == bouncy ? 4.0f : 0.0f, 0.5f) << (m == bouncy ? "bouncy" : "dull");
+        for (PxRigidDynamic* b : bodies)
+            b->release();
+    }
+    bouncy->release();
+    dull->release();
+}
+
 TEST_F(PhysXStandIn, DamagedCookedDataGivesNoMeshAndOneReport)
 {
     const std::vector<unsigned char> good = CookFloor();
