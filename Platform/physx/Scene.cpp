@@ -452,6 +452,32 @@ void RebuildActor(PxRigidActor& actor)
     scene->impl()->AddActorObjects(actor);
 }
 
+void PxScene::Impl::WakeTouching(const PxRigidActor& actor, const PxShape* only)
+{
+    btDispatcher& dispatcher = *world->getDispatcher();
+    for (int i = 0, n = dispatcher.getNumManifolds(); i < n; ++i)
+    {
+        const btPersistentManifold& m = *dispatcher.getManifoldByIndexInternal(i);
+        for (int side = 0; side < 2; ++side)
+        {
+            const btCollisionObject* mine = side == 0 ? m.getBody0() : m.getBody1();
+            const BulletProxy* proxy = static_cast<const BulletProxy*>(mine->getUserPointer());
+            btRigidBody* other = btRigidBody::upcast(const_cast<btCollisionObject*>(side == 0 ? m.getBody1() : m.getBody0()));
+            if (proxy == nullptr || proxy->actor != &actor || other == nullptr || other->isStaticOrKinematicObject())
+                continue;
+            for (int p = 0; p < m.getNumContacts(); ++p)
+            {
+                const btManifoldPoint& cp = m.getContactPoint(p);
+                if (only == nullptr || ShapeOfPoint(mine, side == 0 ? cp.m_index0 : cp.m_index1) == only)
+                {
+                    other->activate(true);
+                    break;
+                }
+            }
+        }
+    }
+}
+
 void PxScene::Impl::ForgetShape(PxShape& shape)
 {
     for (auto it = touching.begin(); it != touching.end();)
@@ -591,7 +617,7 @@ void PxScene::addActor(PxActor& actor)
     mImpl->AddActorObjects(static_cast<PxRigidActor&>(actor));
 }
 
-void PxScene::removeActor(PxActor& actor, bool)
+void PxScene::removeActor(PxActor& actor, bool wakeOnLostTouch)
 {
     if (actor.mScene != this)
         return;
@@ -603,6 +629,8 @@ void PxScene::removeActor(PxActor& actor, bool)
         return;
     }
     PxRigidActor& rigid = static_cast<PxRigidActor&>(actor);
+    if (wakeOnLostTouch)
+        mImpl->WakeTouching(rigid, nullptr);
     mImpl->RemoveActorObjects(rigid);
     for (PxShape* shape : rigid.impl()->shapes)
         mImpl->ForgetShape(*shape);

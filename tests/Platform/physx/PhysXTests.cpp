@@ -2709,6 +2709,85 @@ TEST_F(PhysXStandIn, MassAndInertiaLeaveABodyAsleepOrAwakeAsItWas)
         }
 }
 
+// A sleeping ball rests on the ground: what takes the ground's touch away
+// wakes it, unless told not to; what it does not touch leaves it asleep.
+TEST_F(PhysXStandIn, ABodyThatLosesItsTouchWakesUnlessToldNot)
+{
+    enum Act
+    {
+        kReleaseGround,
+        kRemoveGround,
+        kRemoveGroundQuietly,
+        kReleaseGroundShape,
+        kReleaseGroundsOtherShape,
+        kReleaseFar
+    };
+    const struct
+    {
+        const char* what;
+        Act act;
+        bool wakes;
+    } cases[] = {
+        {"the ground released", kReleaseGround, true},
+        {"the ground removed", kRemoveGround, true},
+        {"the ground removed, not waking", kRemoveGroundQuietly, false},
+        {"the ground's shape released", kReleaseGroundShape, true},
+        {"another shape of the ground released", kReleaseGroundsOtherShape, false},
+        {"an actor far off released", kReleaseFar, false},
+    };
+    for (const auto& c : cases)
+    {
+        PxRigidStatic* ground = AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+        PxRigidStatic* far = AddStatic(PxBoxGeometry(PxVec3(1, 1, 1)), PxTransform(PxVec3(50, 0, 0), PxQuat()));
+        PxShape* otherShape = ground->createShape(PxBoxGeometry(PxVec3(1, 1, 1)), *material, 11);
+        otherShape->setLocalPose(PxTransform(PxVec3(-50, 0, 0), PxQuat()));
+        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.5f, 0), PxQuat()));
+        ball->createShape(PxSphereGeometry(0.5f), *material, 11);
+        scene->addActor(*ball);
+        Step(10);
+        ball->putToSleep();
+        Step(2);
+        ASSERT_TRUE(ball->isSleeping()) << c.what;
+        const float y = ball->getGlobalPose().p.y;
+        PxShape* groundShape = nullptr;
+        ground->getShapes(&groundShape, 1);
+        switch (c.act)
+        {
+        case kReleaseGround: ground->release(), ground = nullptr; break;
+        case kRemoveGround: scene->removeActor(*ground); break;
+        case kRemoveGroundQuietly: scene->removeActor(*ground, false); break;
+        case kReleaseGroundShape: groundShape->release(); break;
+        case kReleaseGroundsOtherShape: otherShape->release(); break;
+        case kReleaseFar: far->release(), far = nullptr; break;
+        }
+        EXPECT_EQ(ball->isSleeping(), !c.wakes) << c.what;
+        Step(10);
+        if (c.wakes)
+            EXPECT_LT(ball->getGlobalPose().p.y, y - 0.05f) << c.what << ": it falls";
+        else
+            EXPECT_EQ(ball->getGlobalPose().p.y, y) << c.what << ": it stays";
+        for (PxRigidActor* actor : {static_cast<PxRigidActor*>(ball), static_cast<PxRigidActor*>(ground),
+                                    static_cast<PxRigidActor*>(far)})
+            if (actor != nullptr)
+                actor->release();
+    }
+    // The same for a sleeping body underneath that goes.
+    AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    PxRigidDynamic* slab = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.25f, 0), PxQuat()));
+    slab->createShape(PxBoxGeometry(PxVec3(2, 0.25f, 2)), *material, 11);
+    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 1, 0), PxQuat()));
+    ball->createShape(PxSphereGeometry(0.5f), *material, 11);
+    for (PxRigidDynamic* b : {slab, ball})
+        scene->addActor(*b);
+    Step(10);
+    for (PxRigidDynamic* b : {slab, ball})
+        b->putToSleep();
+    Step(2);
+    ASSERT_TRUE(ball->isSleeping());
+    slab->release();
+    EXPECT_FALSE(ball->isSleeping()) << "the body under it went";
+}
+
 // Only a kinematic body takes a target, and losing the kinematic flag
 // drops the target it had.
 TEST_F(PhysXStandIn, OnlyKinematicBodiesKeepATarget)
