@@ -1915,6 +1915,7 @@ TEST_F(PhysXStandIn, ClothFabricsRefuseBadIndicesAndClothsRestOnSpheresAndCapsul
         {"the capsule between them", {{PxVec3(-1, -1, 1), 0.5f}, {PxVec3(1, -1, 1), 0.5f}}, true, -0.5f},
         {"a capsule of one place: a sphere", {{PxVec3(0, -1, 1), 0.5f}, {PxVec3(0, -1, 1), 0.5f}}, true, -0.5f},
         {"a tapered capsule: the radius half way", {{PxVec3(-1, -1, 1), 0.5f}, {PxVec3(1, -1, 1), 1.0f}}, true, -0.25f},
+        {"a sphere around a fixed corner does not move it", {{PxVec3(0, -0.2f, 0), 0.5f}}, false, -4.0f},
     };
     EXPECT_EQ(physics->createCloth(PxTransform(), *fabric, nullptr, 0), nullptr) << "no particles, no cloth";
     {
