@@ -864,6 +864,32 @@ TEST_F(PhysXStandIn, RaysReportFaceIndicesThroughTheRemapAndSkipBackFaces)
     }
 }
 
+// A mesh's scale stretches it along each axis on its own; the 20-wide
+// floor reaches x = 15 or z = 15 only when stretched along that axis.
+TEST_F(PhysXStandIn, AMeshScaleStretchesEachAxisOnItsOwn)
+{
+    PxTriangleMesh* floor = Floor();
+    ASSERT_NE(floor, nullptr);
+    const struct
+    {
+        PxVec3 scale;
+        bool alongX, alongZ;
+    } cases[] = {{{1, 1, 1}, false, false}, {{1, 1, 3}, false, true}, {{3, 1, 1}, true, false},
+                 {{1, 2, 3}, false, true},  {{3, 2, 1}, true, false}};
+    for (const auto& c : cases)
+    {
+        PxRigidStatic* actor =
+            AddStatic(PxTriangleMeshGeometry(floor, PxMeshScale(c.scale, PxQuat())), PxTransform(PxVec3(0, 0, 0), PxQuat()));
+        PxRaycastBuffer hit;
+        EXPECT_EQ(scene->raycast(PxVec3(15, 5, 0), PxVec3(0, -1, 0), 10, hit), c.alongX)
+            << c.scale.x << " " << c.scale.y << " " << c.scale.z;
+        EXPECT_EQ(scene->raycast(PxVec3(0, 5, 15), PxVec3(0, -1, 0), 10, hit), c.alongZ)
+            << c.scale.x << " " << c.scale.y << " " << c.scale.z;
+        actor->release();
+    }
+    floor->release();
+}
+
 TEST_F(PhysXStandIn, RaysFromInsideAPrimitiveHitItAtDistanceZero)
 {
     AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(0, 0, 0), PxQuat()));
@@ -3030,6 +3056,14 @@ TEST_F(PhysXStandIn, EachGeometryGetterAnswersForItsOwnKindOnly)
             EXPECT_EQ(t.scale.scale.x, 3.0f);
         }
     }
+    // Offsets read back as set; one that is no distance is refused.
+    PxShape* shape = actor->createShape(PxSphereGeometry(1), *material, 11);
+    shape->setContactOffset(0.03f);
+    shape->setRestOffset(0.005f);
+    for (float bad : {-1.0f, std::nanf(""), INFINITY})
+        shape->setContactOffset(bad);
+    EXPECT_EQ(shape->getContactOffset(), 0.03f);
+    EXPECT_EQ(shape->getRestOffset(), 0.005f);
     actor->release();
     hull->release();
     floor->release();
