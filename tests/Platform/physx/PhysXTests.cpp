@@ -890,6 +890,38 @@ TEST_F(PhysXStandIn, AMeshScaleStretchesEachAxisOnItsOwn)
     floor->release();
 }
 
+// A mesh cooked with flipped normals faces the other way: rays meet it from
+// the side it now faces, with that normal; indices read the same at either
+// width.
+TEST_F(PhysXStandIn, AFlippedMeshFacesTheOtherWay)
+{
+    const PxVec3 points[] = {{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}};
+    const PxU16 small[] = {0, 2, 1, 0, 3, 2}; // facing up
+    const PxU32 wide[] = {0, 2, 1, 0, 3, 2};
+    for (bool flip : {false, true})
+        for (bool sixteen : {true, false})
+        {
+            PxTriangleMeshDesc desc;
+            desc.points = {4, sizeof(PxVec3), points};
+            desc.triangles = sixteen ? PxBoundedData{2, 3 * sizeof(PxU16), small} : PxBoundedData{2, 3 * sizeof(PxU32), wide};
+            desc.flags = PxU16((sixteen ? PxMeshFlag::e16_BIT_INDICES : 0) | (flip ? PxMeshFlag::eFLIPNORMALS : 0));
+            MemoryOut out;
+            ASSERT_TRUE(cooking->cookTriangleMesh(desc, out));
+            MemoryIn in(out.bytes);
+            PxTriangleMesh* mesh = physics->createTriangleMesh(in);
+            ASSERT_NE(mesh, nullptr);
+            PxRigidStatic* actor = AddStatic(PxTriangleMeshGeometry(mesh, PxMeshScale()), PxTransform());
+            mesh->release();
+            PxRaycastBuffer down, up;
+            EXPECT_EQ(scene->raycast(PxVec3(1, 5, 1), PxVec3(0, -1, 0), 10, down), !flip) << flip << sixteen;
+            ASSERT_EQ(scene->raycast(PxVec3(1, -5, 1), PxVec3(0, 1, 0), 10, up), flip) << flip << sixteen;
+            const PxRaycastHit& hit = flip ? up.block : down.block;
+            EXPECT_NEAR(hit.normal.y, flip ? -1.0f : 1.0f, 1e-4f) << flip << sixteen;
+            EXPECT_NEAR(hit.distance, 5.0f, 1e-3f);
+            actor->release();
+        }
+}
+
 TEST_F(PhysXStandIn, RaysFromInsideAPrimitiveHitItAtDistanceZero)
 {
     AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(0, 0, 0), PxQuat()));
