@@ -3036,6 +3036,65 @@ TEST_F(PhysXStandIn, ActorsAndShapesAnswerForTheirOwnKind)
     body->release();
 }
 
+// Materials, shapes and actors read back what they were given, each field
+// on its own: the engine writes them one by one and reads some back.
+TEST_F(PhysXStandIn, MaterialsShapesAndActorsReadBackWhatTheyWereGiven)
+{
+    PxMaterial* m = physics->createMaterial(0.25f, 0.5f, 0.75f);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->getStaticFriction(), 0.25f);
+    EXPECT_EQ(m->getDynamicFriction(), 0.5f);
+    EXPECT_EQ(m->getRestitution(), 0.75f);
+    m->setStaticFriction(0.125f);
+    m->setDynamicFriction(0.375f);
+    m->setRestitution(0.625f);
+    m->setFrictionCombineMode(PxCombineMode::eMIN);
+    m->setRestitutionCombineMode(PxCombineMode::eMULTIPLY);
+    m->setFlag(PxMaterialFlag::eDISABLE_FRICTION, true);
+    m->setFlag(PxMaterialFlag::eDISABLE_STRONG_FRICTION, true);
+    m->setFlag(PxMaterialFlag::eDISABLE_FRICTION, false);
+    EXPECT_EQ(m->getStaticFriction(), 0.125f);
+    EXPECT_EQ(m->getDynamicFriction(), 0.375f);
+    EXPECT_EQ(m->getRestitution(), 0.625f);
+    EXPECT_EQ(m->getFrictionCombineMode(), PxCombineMode::eMIN);
+    EXPECT_EQ(m->getRestitutionCombineMode(), PxCombineMode::eMULTIPLY);
+    EXPECT_EQ(m->getFlags(), PxU16(PxMaterialFlag::eDISABLE_STRONG_FRICTION));
+
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+    PxShape* shape = body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->getActor(), body);
+    EXPECT_EQ(shape->getFlags(), 11u);
+    EXPECT_EQ(shape->getMaterial(), material);
+    shape->setMaterials(&m, 1);
+    EXPECT_EQ(shape->getMaterial(), m);
+    shape->setSimulationFilterData(PxFilterData(1, 2, 3, 4));
+    shape->setQueryFilterData(PxFilterData(5, 6, 7, 8));
+    const PxFilterData sim = shape->getSimulationFilterData(), query = shape->getQueryFilterData();
+    EXPECT_EQ(std::vector<PxU32>({sim.word0, sim.word1, sim.word2, sim.word3}), std::vector<PxU32>({1, 2, 3, 4}));
+    EXPECT_EQ(std::vector<PxU32>({query.word0, query.word1, query.word2, query.word3}),
+              std::vector<PxU32>({5, 6, 7, 8}));
+    shape->setFlag(PxShapeFlag::eVISUALIZATION, false);
+    EXPECT_EQ(shape->getFlags(), 3u);
+    shape->setFlags(PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE);
+    EXPECT_EQ(shape->getFlags(), 6u);
+    shape->setFlag(PxShapeFlag::eTRIGGER_SHAPE, false);
+    shape->setFlag(PxShapeFlag::eSIMULATION_SHAPE, true);
+    EXPECT_EQ(shape->getFlags(), 3u);
+    shape->setLocalPose(PxTransform(PxVec3(1, 2, 3), PxQuat(0, 0, std::sqrt(0.5f), std::sqrt(0.5f))));
+    EXPECT_EQ(shape->getLocalPose().p.y, 2.0f);
+    EXPECT_EQ(shape->getLocalPose().q.z, std::sqrt(0.5f));
+
+    EXPECT_EQ(body->getActorFlags(), 0u);
+    body->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    body->setActorFlag(PxActorFlag::eSEND_SLEEP_NOTIFIES, true);
+    body->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, false);
+    EXPECT_EQ(body->getActorFlags(), PxU32(PxActorFlag::eSEND_SLEEP_NOTIFIES));
+    EXPECT_EQ(body->getNbShapes(), 1u);
+    body->release();
+    m->release();
+}
+
 // Each geometry getter answers for a shape of its own kind only, with the
 // geometry the shape was made with.
 TEST_F(PhysXStandIn, EachGeometryGetterAnswersForItsOwnKindOnly)
