@@ -2454,6 +2454,13 @@ TEST_F(PhysXStandIn, WheelRaysGoThroughThePreFilterAndGiveTheWheelResults)
     EXPECT_NEAR(wheelResults[0].suspJounce, 0.05f, 1e-4f);
     EXPECT_NEAR(wheelResults[0].suspSpringForce, 5.0f, 1e-3f);
     EXPECT_NEAR(wheelResults[0].suspLineLength, 0.65f, 1e-5f);
+    EXPECT_NEAR(wheelResults[0].suspLineStart.y, 0.3f, 1e-5f);
+    EXPECT_NEAR(wheelResults[0].suspLineDir.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(wheelResults[0].tireContactNormal.y, 1.0f, 1e-4f) << "the ground's top faces up";
+    EXPECT_EQ(wheelResults[0].tireSurfaceMaterial, material) << "the ground's material";
+    EXPECT_NEAR(wheelResults[1].suspLineStart.x, 3.0f, 1e-5f);
+    EXPECT_EQ(wheelResults[1].tireContactShape, nullptr);
+    EXPECT_EQ(wheelResults[1].tireSurfaceMaterial, nullptr);
     EXPECT_TRUE(wheelResults[1].isInAir);
     EXPECT_NEAR(wheelResults[1].suspJounce, -0.3f, 1e-5f) << "an airborne wheel hangs at full droop";
     EXPECT_TRUE(wheelResults[2].isInAir);
