@@ -1190,6 +1190,8 @@ TEST_F(PhysXStandIn, OverlapsAndGeometryRaysMatchTheShapes)
     const PxTransform pose(PxVec3(0, 0, 3), PxQuat());
     EXPECT_EQ(PxGeometryQuery::raycast(PxVec3(0, 0, 0), PxVec3(0, 0, 1), PxSphereGeometry(1), pose, 10, 7, 1, &hit), 1u);
     EXPECT_NEAR(hit.distance, 2.0f, 1e-4f);
+    EXPECT_NEAR(hit.position.z, 2.0f, 1e-4f) << "the near side of the sphere";
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f);
     EXPECT_EQ(PxGeometryQuery::raycast(PxVec3(0, 0, 0), PxVec3(0, 0, 1), PxSphereGeometry(1), pose, 1.5f, 7, 1, &hit),
               0u);
 }
