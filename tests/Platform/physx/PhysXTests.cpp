@@ -2019,6 +2019,8 @@ TEST_F(PhysXStandIn, ClothFabricsRefuseBadIndicesAndClothsRestOnSpheresAndCapsul
         else
             EXPECT_LT(y, c.restY) << c.name;
         EXPECT_NEAR(cloth->getWorldBounds(1).minimum.y, y, 1e-5f) << c.name;
+        EXPECT_NEAR(cloth->getWorldBounds(1).maximum.y, 0.0f, 1e-5f) << c.name << ": the fixed corners are highest";
+        EXPECT_NEAR(cloth->getWorldBounds(2).maximum.y, -y / 2, 1e-4f) << c.name << ": inflated about the centre";
         cloth->release();
         EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eCLOTH), 0u);
     }
@@ -3202,6 +3204,8 @@ TEST_F(PhysXStandIn, AShapeNeedsPositiveFiniteSizesAndAFiniteMeshScale)
         {"box", box(PxVec3(1, 2, 3)), true},
         {"flat box", box(PxVec3(1, 0, 1)), false},
         {"box with a NaN side", box(PxVec3(1, 1, nan)), false},
+        {"box of no width", box(PxVec3(0, 1, 1)), false},
+        {"box of negative depth", box(PxVec3(1, 1, -1)), false},
         {"capsule", capsule(0.5f, 1), true},
         {"capsule of no length: a sphere", capsule(0.5f, 0), true},
         {"capsule of radius 0", capsule(0, 1), false},
