@@ -3106,6 +3106,79 @@ TEST_F(PhysXStandIn, MaterialsShapesAndActorsReadBackWhatTheyWereGiven)
     m->release();
 }
 
+// Actors are counted and listed by kind, a page at a time from a start
+// index; an actor's shapes likewise.
+TEST_F(PhysXStandIn, ActorsAndShapesAreListedByKindAPageAtATime)
+{
+    std::vector<PxActor*> statics, dynamics;
+    for (int i = 0; i < 2; ++i)
+        statics.push_back(AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(10.0f * i, 0, 0), PxQuat())));
+    for (int i = 0; i < 3; ++i)
+    {
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(10.0f * i, 5, 0), PxQuat()));
+        body->createShape(PxSphereGeometry(0.5f), *material, 11);
+        scene->addActor(*body);
+        dynamics.push_back(body);
+    }
+    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    PxClothFabric* fabric = OneTriangleFabric(points, sizeof(PxVec3));
+    ASSERT_NE(fabric, nullptr);
+    const PxClothParticle particles[] = {{points[0], 0}, {points[1], 0}, {points[2], 1}};
+    PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, particles, 0);
+    scene->addActor(*cloth);
+    const PxU32 rigid = PxActorTypeSelectionFlag::eRIGID_STATIC | PxActorTypeSelectionFlag::eRIGID_DYNAMIC;
+    const struct
+    {
+        PxU32 types;
+        std::vector<PxActor*> expected;
+    } cases[] = {
+        {PxActorTypeSelectionFlag::eRIGID_STATIC, statics},
+        {PxActorTypeSelectionFlag::eRIGID_DYNAMIC, dynamics},
+        {PxActorTypeSelectionFlag::eCLOTH, {cloth}},
+        {rigid, {statics[0], statics[1], dynamics[0], dynamics[1], dynamics[2]}},
+        {rigid | PxActorTypeSelectionFlag::eCLOTH, {statics[0], statics[1], dynamics[0], dynamics[1], dynamics[2], cloth}},
+        {0, {}},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(scene->getNbActors(c.types), c.expected.size()) << c.types;
+        std::vector<PxActor*> all(c.expected.size() + 1, nullptr);
+        EXPECT_EQ(scene->getActors(c.types, all.data(), PxU32(all.size())), c.expected.size()) << c.types;
+        all.pop_back();
+        std::vector<PxActor*> a = all, b = c.expected;
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        EXPECT_EQ(a, b) << c.types << ": each actor of those kinds once";
+        // Two at a time from each start: the same list, in pieces.
+        std::vector<PxActor*> paged;
+        for (PxU32 start = 0; start < c.expected.size(); start += 2)
+        {
+            PxActor* page[2] = {};
+            const PxU32 n = scene->getActors(c.types, page, 2, start);
+            EXPECT_EQ(n, std::min<PxU32>(2, PxU32(c.expected.size()) - start)) << c.types << " from " << start;
+            paged.insert(paged.end(), page, page + n);
+        }
+        EXPECT_EQ(paged, all) << c.types;
+    }
+    PxRigidDynamic* body = static_cast<PxRigidDynamic*>(dynamics[0]);
+    PxShape* more[2] = {body->createShape(PxBoxGeometry(PxVec3(1, 1, 1)), *material, 11),
+                        body->createShape(PxCapsuleGeometry(0.5f, 1), *material, 11)};
+    ASSERT_EQ(body->getNbShapes(), 3u);
+    PxShape* shapes[3] = {};
+    ASSERT_EQ(body->getShapes(shapes, 3), 3u);
+    PxShape* page[2] = {};
+    EXPECT_EQ(body->getShapes(page, 2, 1), 2u);
+    EXPECT_EQ(page[0], more[0]);
+    EXPECT_EQ(page[1], more[1]);
+    EXPECT_EQ(body->getShapes(page, 2, 2), 1u);
+    EXPECT_EQ(page[0], more[1]);
+    EXPECT_EQ(body->getShapes(page, 2, 3), 0u);
+    EXPECT_EQ(body->getShapes(page, 1, 0), 1u);
+    EXPECT_EQ(page[0], shapes[0]);
+    cloth->release();
+    fabric->release();
+}
+
 // Each geometry getter answers for a shape of its own kind only, with the
 // geometry the shape was made with.
 TEST_F(PhysXStandIn, EachGeometryGetterAnswersForItsOwnKindOnly)
