@@ -404,8 +404,12 @@ TEST(PhysXCreation, RefusesWrongVersionsAndSecondInstances)
     PxTolerancesScale bad;
     bad.length = 0;
     EXPECT_EQ(PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, bad), nullptr);
+    EXPECT_EQ(PxCreatePhysics(PX_PHYSICS_VERSION + 1, *foundation, PxTolerancesScale()), nullptr)
+        << "physics of another version";
     PxPhysics* physics = PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
     ASSERT_NE(physics, nullptr);
+    EXPECT_EQ(PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale()), nullptr)
+        << "one physics per process";
     EXPECT_TRUE(PxInitExtensions(*physics));
     PxSceneDesc desc(physics->getTolerancesScale());
     EXPECT_EQ(physics->createScene(desc), nullptr) << "no dispatcher, no shader";
