@@ -833,6 +833,8 @@ void PxShape::release()
         auto& list = mActor->impl()->shapes;
         if (PxScene* scene = mActor->getScene())
         {
+            // Detached: what touched it loses the touch.
+            scene->impl()->WakeTouching(*mActor, this);
             scene->impl()->RemoveActorObjects(*mActor);
             scene->impl()->ForgetShape(*this);
         }

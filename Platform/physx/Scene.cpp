@@ -313,6 +313,9 @@ void PxScene::Impl::RemoveActorObjects(PxRigidActor& actor)
         a.linearVelocity = ToPx(a.body->getLinearVelocity());
         a.angularVelocity = ToPx(a.body->getAngularVelocity());
         a.pose = ToPx(a.body->getWorldTransform());
+        // Bullet may have put it to sleep or woken it since: the body comes
+        // back as it leaves.
+        a.sleeping = !a.body->isActive();
         world->removeRigidBody(a.body.get());
         a.bodyInWorld = false;
         // The last body takes the slot.
@@ -449,6 +452,32 @@ void RebuildActor(PxRigidActor& actor)
     scene->impl()->AddActorObjects(actor);
 }
 
+void PxScene::Impl::WakeTouching(const PxRigidActor& actor, const PxShape* only)
+{
+    btDispatcher& dispatcher = *world->getDispatcher();
+    for (int i = 0, n = dispatcher.getNumManifolds(); i < n; ++i)
+    {
+        const btPersistentManifold& m = *dispatcher.getManifoldByIndexInternal(i);
+        for (int side = 0; side < 2; ++side)
+        {
+            const btCollisionObject* mine = side == 0 ? m.getBody0() : m.getBody1();
+            const BulletProxy* proxy = static_cast<const BulletProxy*>(mine->getUserPointer());
+            btRigidBody* other = btRigidBody::upcast(const_cast<btCollisionObject*>(side == 0 ? m.getBody1() : m.getBody0()));
+            if (proxy == nullptr || proxy->actor != &actor || other == nullptr || other->isStaticOrKinematicObject())
+                continue;
+            for (int p = 0; p < m.getNumContacts(); ++p)
+            {
+                const btManifoldPoint& cp = m.getContactPoint(p);
+                if (only == nullptr || ShapeOfPoint(mine, side == 0 ? cp.m_index0 : cp.m_index1) == only)
+                {
+                    other->activate(true);
+                    break;
+                }
+            }
+        }
+    }
+}
+
 void PxScene::Impl::ForgetShape(PxShape& shape)
 {
     for (auto it = touching.begin(); it != touching.end();)
@@ -500,6 +529,7 @@ PxScene* PxPhysics::createScene(const PxSceneDesc& desc)
     s.world = std::make_unique<btDiscreteDynamicsWorld>(s.dispatcher.get(), s.broadphase.get(), s.solver.get(),
                                                         s.configuration.get());
     s.world->setGravity(ToBt(desc.gravity));
+    s.world->getSolverInfo().m_restitutionVelocityThreshold = desc.bounceThresholdVelocity;
     // Queries keep no manifolds between calls.
     btDefaultCollisionConstructionInfo queryPools;
     queryPools.m_defaultMaxPersistentManifoldPoolSize = 16;
@@ -551,10 +581,11 @@ PxVec3 PxScene::getGravity() const
     return mImpl->desc.gravity;
 }
 
-// Bullet has no bounce threshold; the value is kept for readers.
+// Contacts approaching slower than this do not bounce.
 void PxScene::setBounceThresholdVelocity(PxReal v)
 {
     mImpl->desc.bounceThresholdVelocity = v;
+    mImpl->world->getSolverInfo().m_restitutionVelocityThreshold = v;
 }
 
 PxReal PxScene::getBounceThresholdVelocity() const
@@ -586,7 +617,7 @@ void PxScene::addActor(PxActor& actor)
     mImpl->AddActorObjects(static_cast<PxRigidActor&>(actor));
 }
 
-void PxScene::removeActor(PxActor& actor, bool)
+void PxScene::removeActor(PxActor& actor, bool wakeOnLostTouch)
 {
     if (actor.mScene != this)
         return;
@@ -598,6 +629,8 @@ void PxScene::removeActor(PxActor& actor, bool)
         return;
     }
     PxRigidActor& rigid = static_cast<PxRigidActor&>(actor);
+    if (wakeOnLostTouch)
+        mImpl->WakeTouching(rigid, nullptr);
     mImpl->RemoveActorObjects(rigid);
     for (PxShape* shape : rigid.impl()->shapes)
         mImpl->ForgetShape(*shape);

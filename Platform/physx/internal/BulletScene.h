@@ -213,6 +213,9 @@ struct PxScene::Impl
     void AddActorObjects(PxRigidActor& actor);
     void RemoveActorObjects(PxRigidActor& actor);
     void ForgetShape(PxShape& shape);
+    // Wakes the bodies that touch the actor (or only its shape `only`):
+    // they are about to lose that touch.
+    void WakeTouching(const PxRigidActor& actor, const PxShape* only);
     void SyncAfterStep();
     // Queries call this first: the query world follows the bodies that
     // moved since it last did.

@@ -310,6 +310,87 @@ protected:
     }
 };
 
+// The engine writes the platform's flags and kinds as numbers (shape flags
+// 11, pair flags 0x21C, query flags 15, phase type 3, ...): each name must
+// carry the number the engine means by it.
+TEST(PhysXNumbers, EachNameCarriesTheNumberTheEngineWrites)
+{
+    const struct
+    {
+        const char* name;
+        long long value, expected;
+    } cases[] = {
+        {"debug info", PxErrorCode::eDEBUG_INFO, 1},
+        {"debug warning", PxErrorCode::eDEBUG_WARNING, 2},
+        {"performance warning", PxErrorCode::ePERF_WARNING, 128},
+        {"simulation shape", PxShapeFlag::eSIMULATION_SHAPE, 1},
+        {"query shape", PxShapeFlag::eSCENE_QUERY_SHAPE, 2},
+        {"trigger shape", PxShapeFlag::eTRIGGER_SHAPE, 4},
+        {"visualization", PxShapeFlag::eVISUALIZATION, 8},
+        {"convex geometry", PxGeometryType::eCONVEXMESH, 4},
+        {"cloth actors", PxActorTypeSelectionFlag::eCLOTH, 32},
+        {"hit position", PxHitFlag::ePOSITION, 1},
+        {"hit distance", PxHitFlag::eDISTANCE, 2},
+        {"hit normal", PxHitFlag::eNORMAL, 4},
+        {"hit uv", PxHitFlag::eUV, 8},
+        {"default hit: position, distance, normal", PxHitFlag::eDEFAULT, 7},
+        {"static query", PxQueryFlag::eSTATIC, 1},
+        {"dynamic query", PxQueryFlag::eDYNAMIC, 2},
+        {"pre-filter", PxQueryFlag::ePREFILTER, 4},
+        {"post-filter", PxQueryFlag::ePOSTFILTER, 8},
+        {"solve contact", PxPairFlag::eSOLVE_CONTACT, 1},
+        {"touch found", PxPairFlag::eNOTIFY_TOUCH_FOUND, 4},
+        {"touch persists", PxPairFlag::eNOTIFY_TOUCH_PERSISTS, 8},
+        {"touch lost", PxPairFlag::eNOTIFY_TOUCH_LOST, 16},
+        {"contact points", PxPairFlag::eNOTIFY_CONTACT_POINTS, 0x200},
+        {"discrete contact", PxPairFlag::eDETECT_DISCRETE_CONTACT, 0x400},
+        {"continuous contact", PxPairFlag::eDETECT_CCD_CONTACT, 0x800},
+        {"suppress", PxFilterFlag::eSUPPRESS, 2},
+        {"trigger attribute", PxFilterObjectFlagTrigger, 0x20},
+        {"scene ccd", PxSceneFlag::eENABLE_CCD, 4},
+        {"adaptive force", PxSceneFlag::eADAPTIVE_FORCE, 16},
+        {"swept contact", PxClothFlag::eSWEPT_CONTACT, 2},
+        {"vertical phase", PxClothFabricPhaseType::eVERTICAL, 1},
+        {"horizontal phase", PxClothFabricPhaseType::eHORIZONTAL, 2},
+        {"bending phase", PxClothFabricPhaseType::eBENDING, 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.value, c.expected) << c.name;
+    // The other flag sets combine with |: each member its own bit.
+    const std::vector<std::vector<long long>> sets = {
+        {PxErrorCode::eDEBUG_INFO, PxErrorCode::eDEBUG_WARNING, PxErrorCode::eINVALID_PARAMETER,
+         PxErrorCode::eINVALID_OPERATION, PxErrorCode::eOUT_OF_MEMORY, PxErrorCode::eINTERNAL_ERROR,
+         PxErrorCode::eABORT, PxErrorCode::ePERF_WARNING},
+        {PxActorTypeSelectionFlag::eRIGID_STATIC, PxActorTypeSelectionFlag::eRIGID_DYNAMIC,
+         PxActorTypeSelectionFlag::eCLOTH},
+        {PxActorFlag::eVISUALIZATION, PxActorFlag::eDISABLE_GRAVITY, PxActorFlag::eSEND_SLEEP_NOTIFIES,
+         PxActorFlag::eDISABLE_SIMULATION},
+        {PxRigidBodyFlag::eKINEMATIC, PxRigidBodyFlag::eUSE_KINEMATIC_TARGET_FOR_SCENE_QUERIES,
+         PxRigidBodyFlag::eENABLE_CCD},
+        {PxPairFlag::eMODIFY_CONTACTS, PxPairFlag::eSOLVE_CONTACT, PxPairFlag::eNOTIFY_TOUCH_FOUND},
+        {PxFilterFlag::eKILL, PxFilterFlag::eSUPPRESS},
+        {PxSceneFlag::eENABLE_ACTIVETRANSFORMS, PxSceneFlag::eENABLE_CCD, PxSceneFlag::eADAPTIVE_FORCE},
+        {PxMaterialFlag::eDISABLE_FRICTION, PxMaterialFlag::eDISABLE_STRONG_FRICTION},
+        {PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER, PxTriggerPairFlag::eREMOVED_SHAPE_OTHER},
+        {PxContactPairFlag::eREMOVED_SHAPE_0, PxContactPairFlag::eREMOVED_SHAPE_1,
+         PxContactPairFlag::eINTERNAL_HAS_IMPULSES},
+        {PxContactPairHeaderFlag::eREMOVED_ACTOR_0, PxContactPairHeaderFlag::eREMOVED_ACTOR_1},
+        {PxMeshFlag::eFLIPNORMALS, PxMeshFlag::e16_BIT_INDICES},
+        {PxConvexFlag::e16_BIT_INDICES, PxConvexFlag::eCOMPUTE_CONVEX},
+        {PxClothFlag::eGPU, PxClothFlag::eSWEPT_CONTACT, PxClothFlag::eSCENE_COLLISION},
+    };
+    for (size_t i = 0; i < sets.size(); ++i)
+    {
+        long long seen = 0;
+        for (long long bit : sets[i])
+        {
+            EXPECT_TRUE(bit > 0 && (bit & (bit - 1)) == 0) << "set " << i << ": " << bit << " is one bit";
+            EXPECT_EQ(seen & bit, 0) << "set " << i << ": " << bit << " is its own";
+            seen |= bit;
+        }
+    }
+}
+
 TEST(PhysXCreation, RefusesWrongVersionsAndSecondInstances)
 {
     Errors errors;
@@ -323,8 +404,12 @@ TEST(PhysXCreation, RefusesWrongVersionsAndSecondInstances)
     PxTolerancesScale bad;
     bad.length = 0;
     EXPECT_EQ(PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, bad), nullptr);
+    EXPECT_EQ(PxCreatePhysics(PX_PHYSICS_VERSION + 1, *foundation, PxTolerancesScale()), nullptr)
+        << "physics of another version";
     PxPhysics* physics = PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
     ASSERT_NE(physics, nullptr);
+    EXPECT_EQ(PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale()), nullptr)
+        << "one physics per process";
     EXPECT_TRUE(PxInitExtensions(*physics));
     PxSceneDesc desc(physics->getTolerancesScale());
     EXPECT_EQ(physics->createScene(desc), nullptr) << "no dispatcher, no shader";
@@ -644,6 +729,8 @@ TEST_F(PhysXStandIn, TheFilterShaderSeesEachShapesKindAndTheDefaultOneKeepsTrigg
     EXPECT_NE(std::find(gShaderSaw.begin(), gShaderSaw.end(), trigger), gShaderSaw.end()) << "ball in the trigger";
     for (const auto& seen : gShaderSaw)
         EXPECT_TRUE(seen == solid || seen == trigger) << seen.first << " " << seen.second;
+    // Asked when the bounds start to overlap, not again while they do.
+    EXPECT_EQ(std::count(gShaderSaw.begin(), gShaderSaw.end(), solid), 1);
     EXPECT_NEAR(b.ball->getGlobalPose().p.y, 0.5f, 0.05f) << "the ground holds the ball, the trigger does not";
     ASSERT_EQ(events.triggerStatus.size(), 1u);
     EXPECT_EQ(events.triggerStatus[0], PxPairFlag::eNOTIFY_TOUCH_FOUND);
@@ -781,6 +868,64 @@ TEST_F(PhysXStandIn, RaysReportFaceIndicesThroughTheRemapAndSkipBackFaces)
     }
 }
 
+// A mesh's scale stretches it along each axis on its own; the 20-wide
+// floor reaches x = 15 or z = 15 only when stretched along that axis.
+TEST_F(PhysXStandIn, AMeshScaleStretchesEachAxisOnItsOwn)
+{
+    PxTriangleMesh* floor = Floor();
+    ASSERT_NE(floor, nullptr);
+    const struct
+    {
+        PxVec3 scale;
+        bool alongX, alongZ;
+    } cases[] = {{{1, 1, 1}, false, false}, {{1, 1, 3}, false, true}, {{3, 1, 1}, true, false},
+                 {{1, 2, 3}, false, true},  {{3, 2, 1}, true, false}};
+    for (const auto& c : cases)
+    {
+        PxRigidStatic* actor =
+            AddStatic(PxTriangleMeshGeometry(floor, PxMeshScale(c.scale, PxQuat())), PxTransform(PxVec3(0, 0, 0), PxQuat()));
+        PxRaycastBuffer hit;
+        EXPECT_EQ(scene->raycast(PxVec3(15, 5, 0), PxVec3(0, -1, 0), 10, hit), c.alongX)
+            << c.scale.x << " " << c.scale.y << " " << c.scale.z;
+        EXPECT_EQ(scene->raycast(PxVec3(0, 5, 15), PxVec3(0, -1, 0), 10, hit), c.alongZ)
+            << c.scale.x << " " << c.scale.y << " " << c.scale.z;
+        actor->release();
+    }
+    floor->release();
+}
+
+// A mesh cooked with flipped normals faces the other way: rays meet it from
+// the side it now faces, with that normal; indices read the same at either
+// width.
+TEST_F(PhysXStandIn, AFlippedMeshFacesTheOtherWay)
+{
+    const PxVec3 points[] = {{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}};
+    const PxU16 small[] = {0, 2, 1, 0, 3, 2}; // facing up
+    const PxU32 wide[] = {0, 2, 1, 0, 3, 2};
+    for (bool flip : {false, true})
+        for (bool sixteen : {true, false})
+        {
+            PxTriangleMeshDesc desc;
+            desc.points = {4, sizeof(PxVec3), points};
+            desc.triangles = sixteen ? PxBoundedData{2, 3 * sizeof(PxU16), small} : PxBoundedData{2, 3 * sizeof(PxU32), wide};
+            desc.flags = PxU16((sixteen ? PxMeshFlag::e16_BIT_INDICES : 0) | (flip ? PxMeshFlag::eFLIPNORMALS : 0));
+            MemoryOut out;
+            ASSERT_TRUE(cooking->cookTriangleMesh(desc, out));
+            MemoryIn in(out.bytes);
+            PxTriangleMesh* mesh = physics->createTriangleMesh(in);
+            ASSERT_NE(mesh, nullptr);
+            PxRigidStatic* actor = AddStatic(PxTriangleMeshGeometry(mesh, PxMeshScale()), PxTransform());
+            mesh->release();
+            PxRaycastBuffer down, up;
+            EXPECT_EQ(scene->raycast(PxVec3(1, 5, 1), PxVec3(0, -1, 0), 10, down), !flip) << flip << sixteen;
+            ASSERT_EQ(scene->raycast(PxVec3(1, -5, 1), PxVec3(0, 1, 0), 10, up), flip) << flip << sixteen;
+            const PxRaycastHit& hit = flip ? up.block : down.block;
+            EXPECT_NEAR(hit.normal.y, flip ? -1.0f : 1.0f, 1e-4f) << flip << sixteen;
+            EXPECT_NEAR(hit.distance, 5.0f, 1e-3f);
+            actor->release();
+        }
+}
+
 TEST_F(PhysXStandIn, RaysFromInsideAPrimitiveHitItAtDistanceZero)
 {
     AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(0, 0, 0), PxQuat()));
@@ -813,6 +958,12 @@ TEST_F(PhysXStandIn, RaysFromInsideAPrimitiveHitItAtDistanceZero)
         EXPECT_FALSE(scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 100, *callback, PxHitFlag::eDEFAULT, fd, &filter));
         EXPECT_EQ(callback->nbTouches, 0u);
     }
+    // A buffer that fills ends the query with what it holds.
+    PxRaycastHit room[2];
+    PxRaycastBuffer twoOfThree(room, 2);
+    EXPECT_TRUE(scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 100, twoOfThree, PxHitFlag::eDEFAULT, fd, &filter));
+    ASSERT_EQ(twoOfThree.getNbTouches(), 2u);
+    EXPECT_NE(twoOfThree.getTouch(0).shape, twoOfThree.getTouch(1).shape);
 
     filter.type = PxQueryHitType::eBLOCK;
     filter.dropStartInside = true;
@@ -871,6 +1022,9 @@ TEST_F(PhysXStandIn, AStepStillRunningIsNotReadyUntilItsTasksRan)
     ASSERT_FALSE(held.tasks.empty());
     EXPECT_FALSE(other->checkResults(false));
     EXPECT_FALSE(other->fetchResults(false));
+    // Neither waits unless asked to (a wait here would never end).
+    EXPECT_FALSE(other->checkResults());
+    EXPECT_FALSE(other->fetchResults());
     held.RunAll();
     EXPECT_TRUE(other->checkResults(false));
     EXPECT_TRUE(other->fetchResults(false));
@@ -880,12 +1034,19 @@ TEST_F(PhysXStandIn, AStepStillRunningIsNotReadyUntilItsTasksRan)
 
 // The wheels' rest masses add up to the body's and balance it about its
 // centre of mass in the plane across gravity, for any layout: lopsided
-// three- and five-wheel ones, with gravity along each axis.
+// three- and five-wheel ones and wheels in a line, with gravity along each
+// axis.
 TEST_F(PhysXStandIn, SprungMassesSumToTheTotalAndBalanceAnyLayout)
 {
     const std::vector<PxVec3> layouts[] = {
         {{1.0f, 0.2f, 0.0f}, {-1.0f, -0.1f, 0.5f}, {0.3f, 0.4f, -2.0f}},
-        {{1.2f, 0.0f, 1.5f}, {-0.8f, 0.0f, 1.7f}, {1.1f, 0.0f, -1.4f}, {-1.3f, 0.0f, -1.2f}, {0.1f, 0.0f, 0.4f}}};
+        {{1.2f, 0.0f, 1.5f}, {-0.8f, 0.0f, 1.7f}, {1.1f, 0.0f, -1.4f}, {-1.3f, 0.0f, -1.2f}, {0.1f, 0.0f, 0.4f}},
+        // In a line through the centre of mass, along each axis: balanced
+        // along the line.
+        {{0.1f, 0.0f, 1.5f}, {0.1f, 0.0f, -1.0f}},
+        {{1.5f, 0.0f, 0.2f}, {-1.0f, 0.0f, 0.2f}, {0.4f, 0.0f, 0.2f}},
+        {{0.1f, 1.0f, 0.2f}, {0.1f, -2.0f, 0.2f}, {0.1f, 0.5f, 0.2f}},
+        {{1.1f, 0.0f, 1.2f}, {-1.9f, 0.0f, -1.8f}, {0.6f, 0.0f, 0.7f}}}; // and across the axes
     const PxVec3 centre(0.1f, 0.0f, 0.2f);
     const float total = 1200.0f;
     for (const std::vector<PxVec3>& points : layouts)
@@ -906,11 +1067,8 @@ TEST_F(PhysXStandIn, SprungMassesSumToTheTotalAndBalanceAnyLayout)
                 momentB += masses[i] * (coord(points[i], b) - coord(centre, b));
             }
             EXPECT_NEAR(sum, total, 1e-2);
-            if (gravity == 1 || points.size() == 3)
-            {
-                EXPECT_NEAR(momentA, 0.0, 1e-2);
-                EXPECT_NEAR(momentB, 0.0, 1e-2);
-            }
+            EXPECT_NEAR(momentA, 0.0, 1e-2);
+            EXPECT_NEAR(momentB, 0.0, 1e-2);
         }
 }
 
@@ -953,7 +1111,16 @@ TEST_F(PhysXStandIn, OnlyTheCodesOfTheErrorLevelAreReported)
     {
         PxErrorCode::Enum level;
         size_t reports;
-    } cases[] = {{PxErrorCode::eDEBUG_WARNING, 0}, {PxErrorCode::eINVALID_PARAMETER, 1}, {PxErrorCode::eMASK_ALL, 1}};
+    } cases[] = {{PxErrorCode::eDEBUG_WARNING, 0},
+                 {PxErrorCode::eDEBUG_INFO, 0},
+                 {PxErrorCode::ePERF_WARNING, 0},
+                 {PxErrorCode::eINVALID_PARAMETER, 1},
+                 {PxErrorCode::Enum(PxErrorCode::eDEBUG_INFO | PxErrorCode::eINVALID_PARAMETER), 1},
+                 {PxErrorCode::eMASK_ALL, 1}};
+    // The engine tells reports apart by these numbers.
+    EXPECT_EQ(PxErrorCode::eDEBUG_INFO, 1);
+    EXPECT_EQ(PxErrorCode::eDEBUG_WARNING, 2);
+    EXPECT_EQ(PxErrorCode::ePERF_WARNING, 128);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.level);
@@ -961,6 +1128,47 @@ TEST_F(PhysXStandIn, OnlyTheCodesOfTheErrorLevelAreReported)
         errors.messages.clear();
         EXPECT_FALSE(scene->raycast(PxVec3(0, 0, 0), PxVec3(0, 0, 0), 10, hit));
         EXPECT_EQ(errors.messages.size(), c.reports);
+    }
+}
+
+// A query meets static actors only when it asks for them and moving ones
+// only when it asks for those, before any filter is asked.
+TEST_F(PhysXStandIn, QueriesMeetOnlyTheKindsOfActorTheirFlagsAskFor)
+{
+    AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(0, 0, 0), PxQuat()));
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(5, 0, 0), PxQuat()));
+    body->createShape(PxSphereGeometry(1), *material, 11);
+    body->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    scene->addActor(*body);
+    TouchFilter filter;
+    filter.type = PxQueryHitType::eBLOCK;
+    const struct
+    {
+        PxU32 flags;
+        bool statics, dynamics;
+    } cases[] = {
+        {PxQueryFlag::eSTATIC, true, false},
+        {PxQueryFlag::eDYNAMIC, false, true},
+        {PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC, true, true},
+        {PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER, true, false},
+        {PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER, false, true},
+        {PxQueryFlag::ePREFILTER, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        const PxQueryFilterData fd(PxFilterData(), c.flags);
+        for (float x : {0.0f, 5.0f})
+        {
+            const bool expected = x == 0 ? c.statics : c.dynamics;
+            PxRaycastBuffer ray;
+            EXPECT_EQ(scene->raycast(PxVec3(x, 5, 0), PxVec3(0, -1, 0), 10, ray, PxHitFlag::eDEFAULT, fd, &filter),
+                      expected)
+                << "ray, flags " << c.flags << " at " << x;
+            PxOverlapHit hits[2];
+            PxOverlapBuffer overlap(hits, 2);
+            scene->overlap(PxSphereGeometry(0.5f), PxTransform(PxVec3(x, 0, 0), PxQuat()), overlap, fd, &filter);
+            EXPECT_EQ(overlap.hasBlock || overlap.getNbTouches() > 0, expected) << "overlap, flags " << c.flags << " at " << x;
+        }
     }
 }
 
@@ -986,6 +1194,8 @@ TEST_F(PhysXStandIn, OverlapsAndGeometryRaysMatchTheShapes)
     const PxTransform pose(PxVec3(0, 0, 3), PxQuat());
     EXPECT_EQ(PxGeometryQuery::raycast(PxVec3(0, 0, 0), PxVec3(0, 0, 1), PxSphereGeometry(1), pose, 10, 7, 1, &hit), 1u);
     EXPECT_NEAR(hit.distance, 2.0f, 1e-4f);
+    EXPECT_NEAR(hit.position.z, 2.0f, 1e-4f) << "the near side of the sphere";
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f);
     EXPECT_EQ(PxGeometryQuery::raycast(PxVec3(0, 0, 0), PxVec3(0, 0, 1), PxSphereGeometry(1), pose, 1.5f, 7, 1, &hit),
               0u);
 }
@@ -998,6 +1208,50 @@ float HeightBelow(PxScene& scene, float x)
     if (!scene.raycast(PxVec3(x, 10, 0), PxVec3(0, -1, 0), 20, hit, PxHitFlag::eDEFAULT, fd))
         return -1;
     return 10 - hit.block.distance;
+}
+
+// The engine asks for rays without end with the largest distance: they
+// still find what lies under them, however far the scene's actors spread.
+TEST_F(PhysXStandIn, ARayOfTheLargestDistanceFindsTheNearestShape)
+{
+    PxTriangleMesh* floor = Floor();
+    ASSERT_NE(floor, nullptr);
+    const struct
+    {
+        const char* name;
+        float farAway; // x of a second actor, 0 for none
+    } cases[] = {{"a small scene", 0}, {"an actor far out", 3e19f}, {"an actor at the float limit", 3e38f}};
+    for (const auto& c : cases)
+    {
+        std::vector<PxRigidStatic*> actors{
+            AddStatic(PxBoxGeometry(PxVec3(1, 0.5f, 1)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat())),
+            AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(20, -1, 0), PxQuat())),
+            AddStatic(PxTriangleMeshGeometry(floor, PxMeshScale()), PxTransform(PxVec3(0, 0, 40), PxQuat()))};
+        if (c.farAway != 0)
+            actors.push_back(AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(c.farAway, 0, 0), PxQuat())));
+        for (float x : {0.0f, 20.0f})
+            for (float z : {0.0f, 40.0f})
+            {
+                if (x != 0 && z != 0)
+                    continue;
+                PxRaycastBuffer hit;
+                ASSERT_TRUE(scene->raycast(PxVec3(x, 5, z), PxVec3(0, -1, 0), PX_MAX_F32, hit)) << c.name << " " << x << " " << z;
+                EXPECT_NEAR(hit.block.distance, 5.0f, 1e-3f) << c.name << " " << x << " " << z;
+                EXPECT_NEAR(hit.block.position.y, 0.0f, 1e-3f) << c.name << " " << x << " " << z;
+            }
+        for (PxRigidStatic* a : actors)
+            a->release();
+    }
+    // The only actor a thin wall far off: a ray reaches its face, at the
+    // far end of everything the scene holds.
+    PxRigidStatic* wall = AddStatic(PxBoxGeometry(PxVec3(0.05f, 1, 1)), PxTransform(PxVec3(20, 0, 0), PxQuat()));
+    for (PxReal distance : {PX_MAX_F32, 100.0f})
+    {
+        PxRaycastBuffer hit;
+        ASSERT_TRUE(scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), distance, hit)) << distance;
+        EXPECT_NEAR(hit.block.distance, 19.95f, 1e-3f);
+    }
+    wall->release();
 }
 
 TEST_F(PhysXStandIn, QueriesFindBodiesWhereTheirLastStepLeftThem)
@@ -1068,6 +1322,59 @@ TEST_F(PhysXStandIn, BodiesTakenOutAfterStepsWithoutQueriesAreFoundOnlyOnceBack)
     balls[0]->release();
     EXPECT_NEAR(HeightBelow(*scene, 0), 0.0f, 1e-3f) << "a released ball is gone";
     EXPECT_NEAR(HeightBelow(*scene, 3), balls[1]->getGlobalPose().p.y + 0.5f, 1e-3f);
+}
+
+// Bodies that moved since the last query leave in any order: each one
+// staying is still found where its last step left it, none leaving is.
+TEST_F(PhysXStandIn, BodiesThatStayAreFoundWhereTheyMovedWhicheverOthersLeave)
+{
+    AddStatic(PxBoxGeometry(PxVec3(20, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    const std::vector<std::vector<int>> orders = {{0, 3}, {3, 0}, {1, 0}, {0, 1, 2}, {2, 1}, {3, 1, 0}};
+    for (const std::vector<int>& leaving : orders)
+    {
+        PxRigidDynamic* balls[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            balls[i] = physics->createRigidDynamic(PxTransform(PxVec3(3.0f * i, 5, 0), PxQuat()));
+            balls[i]->createShape(PxSphereGeometry(0.5f), *material, 11);
+            scene->addActor(*balls[i]);
+        }
+        Step(10);
+        for (int i : leaving)
+            scene->removeActor(*balls[i]);
+        for (int i = 0; i < 4; ++i)
+        {
+            const bool left = std::find(leaving.begin(), leaving.end(), i) != leaving.end();
+            const float expected = left ? 0.0f : balls[i]->getGlobalPose().p.y + 0.5f;
+            ASSERT_LT(balls[i]->getGlobalPose().p.y, 4.9f) << "it fell";
+            EXPECT_NEAR(HeightBelow(*scene, 3.0f * i), expected, 1e-3f) << "ball " << i << " of order from " << leaving[0];
+        }
+        for (PxRigidDynamic* ball : balls)
+            ball->release();
+    }
+}
+
+// A continuous body is stopped by a thin wall it would cross within one
+// step; a discrete one at that speed passes through it.
+TEST_F(PhysXStandIn, AContinuousBodyDoesNotPassThroughAThinWall)
+{
+    AddStatic(PxBoxGeometry(PxVec3(0.05f, 5, 5)), PxTransform(PxVec3(5, 0, 0), PxQuat()));
+    for (bool continuous : {true, false})
+    {
+        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0), PxQuat()));
+        ball->createShape(PxSphereGeometry(0.25f), *material, 11);
+        ball->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+        ball->setRigidBodyFlag(PxRigidBodyFlag::eENABLE_CCD, continuous);
+        scene->addActor(*ball);
+        ball->setLinearVelocity(PxVec3(90, 0, 0)); // 1.5 per step
+        Step(20);
+        const float x = ball->getGlobalPose().p.x;
+        if (continuous)
+            EXPECT_LT(x, 5.0f - 0.05f - 0.2f) << "stopped in front of the wall";
+        else
+            EXPECT_GT(x, 5.0f) << "a discrete body passes through";
+        ball->release();
+    }
 }
 
 // A moving body whose shapes are not all query shapes: queries find the
@@ -1185,6 +1492,90 @@ TEST_F(PhysXStandIn, ContactsTakeTheMaterialsAsTheyAreWhenTheSceneSteps)
     }
     dull->release();
     bouncy->release();
+}
+
+// A contact slower than the scene's bounce threshold does not bounce, one
+// faster does, whatever the restitution: the threshold of the description
+// first, then one set on the scene.
+TEST_F(PhysXStandIn, OnlyContactsFasterThanTheBounceThresholdBounce)
+{
+    PxMaterial* bouncy = physics->createMaterial(0.5f, 0.5f, 1);
+    bouncy->setRestitutionCombineMode(PxCombineMode::eMAX);
+    // The ball's upward speed after meeting the ground at `speed`.
+    const auto bounce = [&](PxScene& where, float speed) {
+        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.3f, 0), PxQuat()));
+        ball->createShape(PxSphereGeometry(0.25f), *bouncy, 11);
+        ball->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+        where.addActor(*ball);
+        ball->setLinearVelocity(PxVec3(0, -speed, 0));
+        for (int i = 0; i < 30; ++i)
+        {
+            EXPECT_TRUE(where.simulate(1.0f / 60));
+            EXPECT_TRUE(where.fetchResults(true));
+        }
+        const float vy = ball->getLinearVelocity().y;
+        ball->release();
+        return vy;
+    };
+    const struct
+    {
+        float threshold, speed;
+    } cases[] = {{2, 1}, {2, 3}, {0.5f, 1}, {0, 1}, {4, 3}};
+    for (const auto& c : cases)
+    {
+        PxSceneDesc desc(physics->getTolerancesScale());
+        desc.cpuDispatcher = &dispatcher;
+        desc.filterShader = &TestShader;
+        desc.bounceThresholdVelocity = c.threshold;
+        PxScene* other = physics->createScene(desc);
+        ASSERT_NE(other, nullptr);
+        PxRigidStatic* ground = physics->createRigidStatic(PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+        ground->createShape(PxBoxGeometry(PxVec3(10, 0.5f, 10)), *material, 11);
+        other->addActor(*ground);
+        for (float threshold : {c.threshold, c.speed > c.threshold ? c.speed * 2 : c.speed / 2})
+        {
+            if (threshold != c.threshold)
+                other->setBounceThresholdVelocity(threshold);
+            EXPECT_EQ(other->getBounceThresholdVelocity(), threshold);
+            const float vy = bounce(*other, c.speed);
+            if (c.speed > threshold)
+                EXPECT_GT(vy, c.speed / 2) << threshold << " " << c.speed;
+            else
+                EXPECT_NEAR(vy, 0.0f, 0.1f) << threshold << " " << c.speed;
+        }
+        ground->release();
+        other->release();
+    }
+    bouncy->release();
+}
+
+// Two bodies of several shapes each meet head on: the contact takes the
+// restitution of their shapes' materials, as it does for bodies of one.
+TEST_F(PhysXStandIn, BodiesOfSeveralShapesBounceByTheirShapesMaterials)
+{
+    PxMaterial* bouncy = physics->createMaterial(0, 0, 1);
+    bouncy->setRestitutionCombineMode(PxCombineMode::eMAX);
+    PxMaterial* dull = physics->createMaterial(0, 0, 0);
+    for (PxMaterial* m : {bouncy, dull})
+    {
+        PxRigidDynamic* bodies[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            bodies[i] = physics->createRigidDynamic(PxTransform(PxVec3(i == 0 ? -2.0f : 2.0f, 0, 0), PxQuat()));
+            for (float y : {-0.5f, 0.5f})
+                bodies[i]->createShape(PxSphereGeometry(0.5f), *m, 11)->setLocalPose(PxTransform(PxVec3(0, y, 0), PxQuat()));
+            bodies[i]->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+            scene->addActor(*bodies[i]);
+        }
+        bodies[0]->setLinearVelocity(PxVec3(4, 0, 0));
+        Step(60);
+        const float apart = bodies[1]->getLinearVelocity().x - bodies[0]->getLinearVelocity().x;
+        EXPECT_NEAR(apart, m == bouncy ? 4.0f : 0.0f, 0.5f) << (m == bouncy ? "bouncy" : "dull");
+        for (PxRigidDynamic* b : bodies)
+            b->release();
+    }
+    bouncy->release();
+    dull->release();
 }
 
 TEST_F(PhysXStandIn, DamagedCookedDataGivesNoMeshAndOneReport)
@@ -1588,6 +1979,7 @@ TEST_F(PhysXStandIn, ClothFabricsRefuseBadIndicesAndClothsRestOnSpheresAndCapsul
         {"the capsule between them", {{PxVec3(-1, -1, 1), 0.5f}, {PxVec3(1, -1, 1), 0.5f}}, true, -0.5f},
         {"a capsule of one place: a sphere", {{PxVec3(0, -1, 1), 0.5f}, {PxVec3(0, -1, 1), 0.5f}}, true, -0.5f},
         {"a tapered capsule: the radius half way", {{PxVec3(-1, -1, 1), 0.5f}, {PxVec3(1, -1, 1), 1.0f}}, true, -0.25f},
+        {"a sphere around a fixed corner does not move it", {{PxVec3(0, -0.2f, 0), 0.5f}}, false, -4.0f},
     };
     EXPECT_EQ(physics->createCloth(PxTransform(), *fabric, nullptr, 0), nullptr) << "no particles, no cloth";
     {
@@ -1631,9 +2023,187 @@ TEST_F(PhysXStandIn, ClothFabricsRefuseBadIndicesAndClothsRestOnSpheresAndCapsul
         else
             EXPECT_LT(y, c.restY) << c.name;
         EXPECT_NEAR(cloth->getWorldBounds(1).minimum.y, y, 1e-5f) << c.name;
+        EXPECT_NEAR(cloth->getWorldBounds(1).maximum.y, 0.0f, 1e-5f) << c.name << ": the fixed corners are highest";
+        EXPECT_NEAR(cloth->getWorldBounds(2).maximum.y, -y / 2, 1e-4f) << c.name << ": inflated about the centre";
         cloth->release();
         EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eCLOTH), 0u);
     }
+    fabric->release();
+}
+
+// A fabric needs points and whole triangles to read: each part missing or
+// too narrow is refused on its own, with one report.
+TEST_F(PhysXStandIn, AFabricRefusesEachMissingOrNarrowPartOfItsMesh)
+{
+    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    const PxU16 small[] = {0, 1, 2};
+    const PxU32 wide[] = {0, 1, 2};
+    auto good = [&] {
+        PxClothMeshDesc d;
+        d.points = {3, sizeof(PxVec3), points};
+        d.triangles = {1, sizeof(small), small};
+        d.flags = PxMeshFlag::e16_BIT_INDICES;
+        return d;
+    };
+    using Change = std::function<void(PxClothMeshDesc&)>;
+    const struct
+    {
+        const char* name;
+        Change change;
+        bool made;
+    } cases[] = {
+        {"the good one", [](PxClothMeshDesc&) {}, true},
+        {"32-bit indices", [&](PxClothMeshDesc& d) { d.flags = 0, d.triangles = {1, sizeof(wide), wide}; }, true},
+        {"no points", [](PxClothMeshDesc& d) { d.points.count = 0; }, false},
+        {"points without data", [](PxClothMeshDesc& d) { d.points.data = nullptr; }, false},
+        {"points closer than a vector", [](PxClothMeshDesc& d) { d.points.stride = sizeof(PxVec3) - 1; }, false},
+        {"no triangles", [](PxClothMeshDesc& d) { d.triangles.count = 0; }, false},
+        {"triangles without data", [](PxClothMeshDesc& d) { d.triangles.data = nullptr; }, false},
+        {"16-bit triangles closer than three indices", [](PxClothMeshDesc& d) { d.triangles.stride = 5; }, false},
+        {"32-bit triangles closer than three indices",
+         [&](PxClothMeshDesc& d) { d.flags = 0, d.triangles = {1, sizeof(wide) - 1, wide}; }, false},
+    };
+    for (const auto& c : cases)
+    {
+        PxClothMeshDesc desc = good();
+        c.change(desc);
+        const size_t before = errors.messages.size();
+        PxClothFabric* fabric = PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0));
+        EXPECT_EQ(fabric != nullptr, c.made) << c.name;
+        EXPECT_EQ(errors.messages.size(), before + (c.made ? 0 : 1)) << c.name;
+        if (fabric != nullptr)
+        {
+            EXPECT_EQ(fabric->getNbParticles(), 3u) << c.name;
+            fabric->release();
+        }
+    }
+}
+
+// What the engine gives a cloth reads back as given, each setting on its
+// own; stretch settings go to their own phase only.
+TEST_F(PhysXStandIn, AClothReadsBackEachSettingItWasGiven)
+{
+    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    PxClothFabric* fabric = OneTriangleFabric(points, sizeof(PxVec3));
+    ASSERT_NE(fabric, nullptr);
+    const PxClothParticle particles[] = {{points[0], 0}, {points[1], 1}, {points[2], 1}};
+    PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, particles, 0);
+    ASSERT_NE(cloth, nullptr);
+    EXPECT_EQ(cloth->getNbParticles(), 3u);
+
+    // Particles written while locked are the cloth's once unlocked; an
+    // unlocked cloth can be locked again.
+    for (int round = 0; round < 2; ++round)
+    {
+        PxClothParticleData* data = cloth->lockParticleData(PxClothParticleDataFlag::eWRITE);
+        ASSERT_NE(data, nullptr) << round;
+        EXPECT_EQ(data->particles[2].pos.z, round == 0 ? 1.0f : 4.0f);
+        data->particles[2].pos.z = 4;
+        data->previousParticles[2].pos.z = 4;
+        data->unlock();
+    }
+    // Current and previous particles given apart, each kept on its own.
+    const PxClothParticle moved[] = {{points[0], 0}, {PxVec3(2, 0, 0), 1}, {PxVec3(0, 0, 3), 1}};
+    cloth->setParticles(moved, nullptr);
+    {
+        PxClothParticleData* data = cloth->lockParticleData(PxClothParticleDataFlag::eREAD);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->particles[1].pos.x, 2.0f);
+        EXPECT_EQ(data->particles[2].pos.z, 3.0f);
+        EXPECT_EQ(data->previousParticles[2].pos.z, 4.0f) << "kept";
+        data->unlock();
+    }
+    cloth->setParticles(nullptr, particles);
+    {
+        PxClothParticleData* data = cloth->lockParticleData(PxClothParticleDataFlag::eREAD);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->particles[2].pos.z, 3.0f) << "kept";
+        EXPECT_EQ(data->previousParticles[2].pos.z, 1.0f);
+        data->unlock();
+    }
+
+    const PxClothStretchConfig bending{0.25f, 0.5f, 0.75f, 2};
+    cloth->setStretchConfig(PxClothFabricPhaseType::eBENDING, bending);
+    cloth->setStretchConfig(PxClothFabricPhaseType::eVERTICAL, PxClothStretchConfig{0.125f, 1, 1, 1});
+    cloth->setStretchConfig(PxClothFabricPhaseType::eHORIZONTAL, PxClothStretchConfig{0.375f, 1, 1, 1});
+    const PxClothStretchConfig read = cloth->getStretchConfig(PxClothFabricPhaseType::eBENDING);
+    EXPECT_EQ(read.stiffness, 0.25f);
+    EXPECT_EQ(read.stiffnessMultiplier, 0.5f);
+    EXPECT_EQ(read.compressionLimit, 0.75f);
+    EXPECT_EQ(read.stretchLimit, 2.0f);
+    EXPECT_EQ(cloth->getStretchConfig(PxClothFabricPhaseType::eVERTICAL).stiffness, 0.125f);
+    EXPECT_EQ(cloth->getStretchConfig(PxClothFabricPhaseType::eHORIZONTAL).stiffness, 0.375f);
+    EXPECT_EQ(cloth->getStretchConfig(PxClothFabricPhaseType::eSHEARING).stiffness, 1.0f) << "untouched";
+
+    cloth->setTetherConfig(PxClothTetherConfig(0, 1.5f));
+    EXPECT_EQ(cloth->getTetherConfig().stiffness, 0.0f);
+    EXPECT_EQ(cloth->getTetherConfig().stretchLimit, 1.5f);
+    cloth->setDampingCoefficient(PxVec3(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(cloth->getDampingCoefficient().x, 0.1f);
+    EXPECT_EQ(cloth->getDampingCoefficient().y, 0.2f);
+    EXPECT_EQ(cloth->getDampingCoefficient().z, 0.3f);
+    cloth->setInertiaScale(0.5f);
+    cloth->setFrictionCoefficient(0.25f);
+    cloth->setCollisionMassScale(3);
+    cloth->setSolverFrequency(120);
+    cloth->setSleepLinearVelocity(0.75f);
+    EXPECT_EQ(cloth->getInertiaScale(), 0.5f);
+    EXPECT_EQ(cloth->getFrictionCoefficient(), 0.25f);
+    EXPECT_EQ(cloth->getCollisionMassScale(), 3.0f);
+    EXPECT_EQ(cloth->getSolverFrequency(), 120.0f);
+    EXPECT_EQ(cloth->getSleepLinearVelocity(), 0.75f);
+
+    EXPECT_EQ(cloth->getClothFlags(), 0u);
+    cloth->setClothFlag(PxClothFlag::eSWEPT_CONTACT, true);
+    cloth->setClothFlag(PxClothFlag::eSCENE_COLLISION, true);
+    EXPECT_EQ(cloth->getClothFlags(), PxU32(PxClothFlag::eSWEPT_CONTACT | PxClothFlag::eSCENE_COLLISION));
+    cloth->setClothFlag(PxClothFlag::eSWEPT_CONTACT, false);
+    EXPECT_EQ(cloth->getClothFlags(), PxU32(PxClothFlag::eSCENE_COLLISION));
+
+    // One virtual particle per triangle, weights a third each.
+    const PxU32 indices[] = {0, 1, 2, 0, 2, 1, 0, 0};
+    const PxVec3 weights[] = {{1.0f / 3, 1.0f / 3, 1.0f / 3}, {0.5f, 0.25f, 0.25f}};
+    cloth->setVirtualParticles(2, indices, 2, weights);
+    ASSERT_EQ(cloth->getNbVirtualParticles(), 2u);
+    ASSERT_EQ(cloth->getNbVirtualParticleWeights(), 2u);
+    PxU32 outIndices[8] = {};
+    PxVec3 outWeights[2];
+    cloth->getVirtualParticles(outIndices);
+    cloth->getVirtualParticleWeights(outWeights);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(outIndices[i], indices[i]) << i;
+    EXPECT_EQ(outWeights[1].x, 0.5f);
+    EXPECT_EQ(outWeights[1].z, 0.25f);
+    cloth->setVirtualParticles(0, nullptr, 0, nullptr);
+    EXPECT_EQ(cloth->getNbVirtualParticles(), 0u);
+    EXPECT_EQ(cloth->getNbVirtualParticleWeights(), 0u);
+
+    // Constraints: one per particle while set, none once removed.
+    const PxClothParticleSeparationConstraint separation[] = {{points[0], 0}, {points[1], 0.5f}, {points[2], 0.5f}};
+    EXPECT_EQ(cloth->getNbSeparationConstraints(), 0u);
+    cloth->setSeparationConstraints(separation);
+    EXPECT_EQ(cloth->getNbSeparationConstraints(), 3u);
+    cloth->setSeparationConstraints(nullptr);
+    EXPECT_EQ(cloth->getNbSeparationConstraints(), 0u);
+    EXPECT_EQ(cloth->getNbMotionConstraints(), 0u);
+    cloth->setMotionConstraints(separation);
+    EXPECT_EQ(cloth->getNbMotionConstraints(), 3u);
+
+    // Spheres read back; capsules between them count, until a sphere goes.
+    const PxClothCollisionSphere spheres[] = {{PxVec3(1, 2, 3), 0.5f}, {PxVec3(4, 5, 6), 0.25f}};
+    cloth->setCollisionSpheres(spheres, 2);
+    cloth->addCollisionCapsule(0, 1);
+    cloth->addCollisionCapsule(1, 2);
+    ASSERT_EQ(cloth->getNbCollisionSpheres(), 2u);
+    EXPECT_EQ(cloth->getNbCollisionCapsules(), 1u);
+    PxClothCollisionSphere outSpheres[2];
+    cloth->getCollisionSpheres(outSpheres);
+    EXPECT_EQ(outSpheres[1].pos.y, 5.0f);
+    EXPECT_EQ(outSpheres[1].radius, 0.25f);
+    cloth->setCollisionSpheres(spheres, 1);
+    EXPECT_EQ(cloth->getNbCollisionSpheres(), 1u);
+    EXPECT_EQ(cloth->getNbCollisionCapsules(), 0u);
+    cloth->release();
     fabric->release();
 }
 
@@ -1646,6 +2216,7 @@ TEST_F(PhysXStandIn, AClothParticleKeepsToItsConstraintsPoseAndDamping)
     ASSERT_NE(fabric, nullptr);
     const PxClothParticle particles[] = {{points[0], 0}, {points[1], 0}, {points[2], 1}};
     using Setup = std::function<void(PxCloth&)>;
+    const auto QuarterTurnZ = [] { return PxTransform(PxVec3(0, 0, 0), PxQuat(0, 0, std::sqrt(0.5f), std::sqrt(0.5f))); };
     auto motion = [&](float radius) {
         return [&points, radius](PxCloth& c) {
             const PxClothParticleMotionConstraint m[] = {{points[0], 0}, {points[1], 0}, {points[2], radius}};
@@ -1714,6 +2285,13 @@ TEST_F(PhysXStandIn, AClothParticleKeepsToItsConstraintsPoseAndDamping)
              c.setTargetPose(PxTransform(PxVec3(2, 0, 0), PxQuat()));
          },
          1, {1.5f, 0, 1}, 1e-5f},
+        // Turned a quarter about z, the cloth's own -y is the world's +x:
+        // gravity still pulls down the world, and a motion sphere given in
+        // the cloth's frame holds it below its centre in the world.
+        {"a turned cloth falls down the world", [&](PxCloth& c) { c.setGlobalPose(QuarterTurnZ()); }, 60,
+         {0, -9.81f / 3600 * 1830, 1}, 1e-3f},
+        {"a turned cloth's motion sphere holds it below",
+         [&](PxCloth& c) { c.setGlobalPose(QuarterTurnZ()), motion(0.5f)(c); }, 60, {0, -0.5f, 1}, 1e-4f},
     };
     for (const auto& c : cases)
     {
@@ -1766,8 +2344,9 @@ PxQueryHitType::Enum SkipSameWord0(PxFilterData query, PxFilterData shape, const
 }
 } // namespace
 
-// A wheel number past the wheels changes nothing and reads the first
-// wheel's data, no filter data, and a disabled wheel.
+// Each wheel keeps the settings given to it; a wheel number past the wheels
+// changes nothing and reads the first wheel's data, no filter data, and a
+// disabled wheel.
 TEST(PhysXWheels, AWheelNumberPastTheWheelsReadsTheFirstAndWritesNothing)
 {
     PxVehicleWheelsSimData* wheels = PxVehicleWheelsSimData::allocate(2);
@@ -1778,6 +2357,15 @@ TEST(PhysXWheels, AWheelNumberPastTheWheelsReadsTheFirstAndWritesNothing)
         s.mSpringStrength = 100.0f + float(i);
         wheels->setSuspensionData(i, s);
         wheels->setSceneQueryFilterData(i, PxFilterData{7 + i, 0, 0, 0});
+        wheels->setSuspForceAppPointOffset(i, PxVec3(0, -0.5f - float(i), 0));
+        wheels->setTireForceAppPointOffset(i, PxVec3(0, -0.75f - float(i), 0));
+        wheels->setSuspTravelDirection(i, PxVec3(0.6f * float(i), -0.8f - 0.2f * float(1 - i), 0));
+    }
+    for (PxU32 i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(wheels->wheel(i).suspensionForcePoint.y, -0.5f - float(i)) << "each wheel keeps its own";
+        EXPECT_EQ(wheels->wheel(i).tireForcePoint.y, -0.75f - float(i));
+        EXPECT_EQ(wheels->wheel(i).travelDirection.x, 0.6f * float(i));
     }
     for (PxU32 past : {2u, 9u})
     {
@@ -1788,6 +2376,9 @@ TEST(PhysXWheels, AWheelNumberPastTheWheelsReadsTheFirstAndWritesNothing)
         wheels->setSuspensionData(past, s);
         wheels->setSceneQueryFilterData(past, PxFilterData{5, 0, 0, 0});
         wheels->setWheelCentreOffset(past, PxVec3(5, 5, 5));
+        wheels->setSuspForceAppPointOffset(past, PxVec3(5, 5, 5));
+        wheels->setTireForceAppPointOffset(past, PxVec3(5, 5, 5));
+        wheels->setSuspTravelDirection(past, PxVec3(5, 5, 5));
         wheels->disableWheel(past);
         EXPECT_EQ(wheels->getWheelData(past).mRadius, 0.25f);
         EXPECT_EQ(wheels->getSuspensionData(past).mSpringStrength, 100.0f);
@@ -1800,6 +2391,9 @@ TEST(PhysXWheels, AWheelNumberPastTheWheelsReadsTheFirstAndWritesNothing)
             EXPECT_EQ(wheels->getSceneQueryFilterData(i).word0, 7 + i);
             EXPECT_FALSE(wheels->getIsWheelDisabled(i));
             EXPECT_EQ(wheels->wheel(i).centreOffset.x, 0.0f);
+            EXPECT_EQ(wheels->wheel(i).suspensionForcePoint.y, -0.5f - float(i));
+            EXPECT_EQ(wheels->wheel(i).tireForcePoint.y, -0.75f - float(i));
+            EXPECT_EQ(wheels->wheel(i).travelDirection.x, 0.6f * float(i));
         }
     }
     wheels->free();
@@ -1868,6 +2462,13 @@ TEST_F(PhysXStandIn, WheelRaysGoThroughThePreFilterAndGiveTheWheelResults)
     EXPECT_NEAR(wheelResults[0].suspJounce, 0.05f, 1e-4f);
     EXPECT_NEAR(wheelResults[0].suspSpringForce, 5.0f, 1e-3f);
     EXPECT_NEAR(wheelResults[0].suspLineLength, 0.65f, 1e-5f);
+    EXPECT_NEAR(wheelResults[0].suspLineStart.y, 0.3f, 1e-5f);
+    EXPECT_NEAR(wheelResults[0].suspLineDir.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(wheelResults[0].tireContactNormal.y, 1.0f, 1e-4f) << "the ground's top faces up";
+    EXPECT_EQ(wheelResults[0].tireSurfaceMaterial, material) << "the ground's material";
+    EXPECT_NEAR(wheelResults[1].suspLineStart.x, 3.0f, 1e-5f);
+    EXPECT_EQ(wheelResults[1].tireContactShape, nullptr);
+    EXPECT_EQ(wheelResults[1].tireSurfaceMaterial, nullptr);
     EXPECT_TRUE(wheelResults[1].isInAir);
     EXPECT_NEAR(wheelResults[1].suspJounce, -0.3f, 1e-5f) << "an airborne wheel hangs at full droop";
     EXPECT_TRUE(wheelResults[2].isInAir);
@@ -1894,6 +2495,7 @@ TEST_F(PhysXStandIn, ATurnedBodysWheelRayRunsFromAndAlongTheTurnedWheel)
     AddStatic(PxBoxGeometry(PxVec3(20, 1, 20)), PxTransform(PxVec3(0, -1, 0), PxQuat()));
     // 30 degrees about (1, 1, 1): every component of the turn counts.
     const float h = std::sin(15.0f * 3.14159265f / 180.0f) / std::sqrt(3.0f);
+    const float s15 = std::sin(15.0f * 3.14159265f / 180.0f), c15 = std::cos(15.0f * 3.14159265f / 180.0f);
     const struct
     {
         const char* what;
@@ -1903,6 +2505,10 @@ TEST_F(PhysXStandIn, ATurnedBodysWheelRayRunsFromAndAlongTheTurnedWheel)
         {"turned", PxQuat(h, h, h, std::cos(15.0f * 3.14159265f / 180.0f)), PxVec3(0.2f, 0.6f, -0.1f),
          PxVec3(0.1f, -1.0f, 0.2f), PxVec3(0.1f, -1.0f, 0.2f)},
         {"no travel direction", PxQuat(), PxVec3(6, 0.6f, 0), PxVec3(0, 0, 0), PxVec3(0, -1, 0)},
+        // About (1, 2, 3): no two components of the turn alike.
+        {"turned about a lopsided axis",
+         PxQuat(s15 / std::sqrt(14.0f), 2 * s15 / std::sqrt(14.0f), 3 * s15 / std::sqrt(14.0f), c15),
+         PxVec3(-3, 0.6f, 2), PxVec3(0.1f, -1.0f, 0.2f), PxVec3(0.1f, -1.0f, 0.2f)},
     };
     const PxVec3 offset(0.4f, -0.2f, 0.3f);
     for (const auto& k : cases)
@@ -2133,6 +2739,129 @@ TEST_F(PhysXStandIn, VelocitiesWakeASleepingBodyByDefault)
     }
 }
 
+// A new mass or inertia neither wakes a sleeping body nor puts an awake
+// one to sleep, however it came to sleep or to wake: the engine wakes a
+// body itself where it means to (freeing a frozen axis, say).
+TEST_F(PhysXStandIn, MassAndInertiaLeaveABodyAsleepOrAwakeAsItWas)
+{
+    AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    using Act = std::function<void(PxRigidDynamic&)>;
+    const struct
+    {
+        const char* how;
+        Act before;
+        bool asleep;
+    } states[] = {
+        {"put to sleep", [](PxRigidDynamic& b) { b.putToSleep(); }, true},
+        {"woken up", [](PxRigidDynamic& b) { b.putToSleep(), b.wakeUp(); }, false},
+        {"woken by a velocity", [](PxRigidDynamic& b) { b.putToSleep(), b.setLinearVelocity(PxVec3(0, 0.5f, 0)); },
+         false},
+        {"awake from the start", [](PxRigidDynamic&) {}, false},
+        {"asleep after resting", [this](PxRigidDynamic&) { Step(400); }, true},
+    };
+    const struct
+    {
+        const char* what;
+        Act change;
+    } changes[] = {
+        {"mass", [](PxRigidDynamic& b) { b.setMass(3); }},
+        {"inertia", [](PxRigidDynamic& b) { b.setMassSpaceInertiaTensor(PxVec3(2, 2, 2)); }},
+    };
+    for (const auto& state : states)
+        for (const auto& change : changes)
+        {
+            PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.5f, 0), PxQuat()));
+            ball->createShape(PxSphereGeometry(0.5f), *material, 11);
+            scene->addActor(*ball);
+            state.before(*ball);
+            ASSERT_EQ(ball->isSleeping(), state.asleep) << state.how;
+            change.change(*ball);
+            EXPECT_EQ(ball->isSleeping(), state.asleep) << state.how << ", then a new " << change.what;
+            Step();
+            EXPECT_EQ(ball->isSleeping(), state.asleep) << state.how << ", then a new " << change.what << " and a step";
+            ball->release();
+        }
+}
+
+// A sleeping ball rests on the ground: what takes the ground's touch away
+// wakes it, unless told not to; what it does not touch leaves it asleep.
+TEST_F(PhysXStandIn, ABodyThatLosesItsTouchWakesUnlessToldNot)
+{
+    enum Act
+    {
+        kReleaseGround,
+        kRemoveGround,
+        kRemoveGroundQuietly,
+        kReleaseGroundShape,
+        kReleaseGroundsOtherShape,
+        kReleaseFar
+    };
+    const struct
+    {
+        const char* what;
+        Act act;
+        bool wakes;
+    } cases[] = {
+        {"the ground released", kReleaseGround, true},
+        {"the ground removed", kRemoveGround, true},
+        {"the ground removed, not waking", kRemoveGroundQuietly, false},
+        {"the ground's shape released", kReleaseGroundShape, true},
+        {"another shape of the ground released", kReleaseGroundsOtherShape, false},
+        {"an actor far off released", kReleaseFar, false},
+    };
+    for (const auto& c : cases)
+    {
+        PxRigidStatic* ground = AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+        PxRigidStatic* far = AddStatic(PxBoxGeometry(PxVec3(1, 1, 1)), PxTransform(PxVec3(50, 0, 0), PxQuat()));
+        PxShape* otherShape = ground->createShape(PxBoxGeometry(PxVec3(1, 1, 1)), *material, 11);
+        otherShape->setLocalPose(PxTransform(PxVec3(-50, 0, 0), PxQuat()));
+        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.5f, 0), PxQuat()));
+        ball->createShape(PxSphereGeometry(0.5f), *material, 11);
+        scene->addActor(*ball);
+        Step(10);
+        ball->putToSleep();
+        Step(2);
+        ASSERT_TRUE(ball->isSleeping()) << c.what;
+        const float y = ball->getGlobalPose().p.y;
+        PxShape* groundShape = nullptr;
+        ground->getShapes(&groundShape, 1);
+        switch (c.act)
+        {
+        case kReleaseGround: ground->release(), ground = nullptr; break;
+        case kRemoveGround: scene->removeActor(*ground); break;
+        case kRemoveGroundQuietly: scene->removeActor(*ground, false); break;
+        case kReleaseGroundShape: groundShape->release(); break;
+        case kReleaseGroundsOtherShape: otherShape->release(); break;
+        case kReleaseFar: far->release(), far = nullptr; break;
+        }
+        EXPECT_EQ(ball->isSleeping(), !c.wakes) << c.what;
+        Step(10);
+        if (c.wakes)
+            EXPECT_LT(ball->getGlobalPose().p.y, y - 0.05f) << c.what << ": it falls";
+        else
+            EXPECT_EQ(ball->getGlobalPose().p.y, y) << c.what << ": it stays";
+        for (PxRigidActor* actor : {static_cast<PxRigidActor*>(ball), static_cast<PxRigidActor*>(ground),
+                                    static_cast<PxRigidActor*>(far)})
+            if (actor != nullptr)
+                actor->release();
+    }
+    // The same for a sleeping body underneath that goes.
+    AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    PxRigidDynamic* slab = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.25f, 0), PxQuat()));
+    slab->createShape(PxBoxGeometry(PxVec3(2, 0.25f, 2)), *material, 11);
+    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 1, 0), PxQuat()));
+    ball->createShape(PxSphereGeometry(0.5f), *material, 11);
+    for (PxRigidDynamic* b : {slab, ball})
+        scene->addActor(*b);
+    Step(10);
+    for (PxRigidDynamic* b : {slab, ball})
+        b->putToSleep();
+    Step(2);
+    ASSERT_TRUE(ball->isSleeping());
+    slab->release();
+    EXPECT_FALSE(ball->isSleeping()) << "the body under it went";
+}
+
 // Only a kinematic body takes a target, and losing the kinematic flag
 // drops the target it had.
 TEST_F(PhysXStandIn, OnlyKinematicBodiesKeepATarget)
@@ -2160,26 +2889,30 @@ TEST_F(PhysXStandIn, OnlyKinematicBodiesKeepATarget)
 // two triangles share an edge.
 TEST_F(PhysXStandIn, AFabricBendsOnlyAcrossSharedEdges)
 {
-    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
-    const PxU16 quad[] = {0, 1, 2, 1, 3, 2};
+    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 2}};
     const struct
     {
-        PxU32 triangles;
+        std::vector<PxU16> triangles;
         std::vector<PxClothFabricPhaseType::Enum> phases;
-    } cases[] = {{1, {PxClothFabricPhaseType::eVERTICAL}},
-                 {2, {PxClothFabricPhaseType::eVERTICAL, PxClothFabricPhaseType::eBENDING}}};
+    } cases[] = {{{0, 1, 2}, {PxClothFabricPhaseType::eVERTICAL}},
+                 {{0, 1, 2, 1, 3, 2}, {PxClothFabricPhaseType::eVERTICAL, PxClothFabricPhaseType::eBENDING}},
+                 // Only an edge of two corners is shared: one corner, the
+                 // same triangle twice or a point of a degenerate one is not.
+                 {{0, 1, 2, 2, 3, 4}, {PxClothFabricPhaseType::eVERTICAL}},
+                 {{0, 1, 2, 2, 1, 0}, {PxClothFabricPhaseType::eVERTICAL}},
+                 {{0, 0, 1, 0, 0, 2}, {PxClothFabricPhaseType::eVERTICAL}}};
     for (const auto& c : cases)
     {
         PxClothMeshDesc desc;
-        desc.points = {4, sizeof(PxVec3), points};
-        desc.triangles = {c.triangles, 3 * sizeof(PxU16), quad};
+        desc.points = {5, sizeof(PxVec3), points};
+        desc.triangles = {static_cast<PxU32>(c.triangles.size() / 3), 3 * sizeof(PxU16), c.triangles.data()};
         desc.flags = PxMeshFlag::e16_BIT_INDICES;
         PxClothFabric* fabric = PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0));
         ASSERT_NE(fabric, nullptr);
         std::vector<PxClothFabricPhaseType::Enum> phases;
         for (PxU32 p = 0; p < fabric->getNbPhases(); ++p)
             phases.push_back(fabric->getPhaseType(p));
-        EXPECT_EQ(phases, c.phases) << c.triangles;
+        EXPECT_EQ(phases, c.phases) << "case " << &c - cases;
         fabric->release();
     }
 }
@@ -2318,6 +3051,203 @@ TEST_F(PhysXStandIn, ActorsAndShapesAnswerForTheirOwnKind)
     body->release();
 }
 
+// Materials, shapes and actors read back what they were given, each field
+// on its own: the engine writes them one by one and reads some back.
+TEST_F(PhysXStandIn, MaterialsShapesAndActorsReadBackWhatTheyWereGiven)
+{
+    PxMaterial* m = physics->createMaterial(0.25f, 0.5f, 0.75f);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->getStaticFriction(), 0.25f);
+    EXPECT_EQ(m->getDynamicFriction(), 0.5f);
+    EXPECT_EQ(m->getRestitution(), 0.75f);
+    m->setStaticFriction(0.125f);
+    m->setDynamicFriction(0.375f);
+    m->setRestitution(0.625f);
+    m->setFrictionCombineMode(PxCombineMode::eMIN);
+    m->setRestitutionCombineMode(PxCombineMode::eMULTIPLY);
+    m->setFlag(PxMaterialFlag::eDISABLE_FRICTION, true);
+    m->setFlag(PxMaterialFlag::eDISABLE_STRONG_FRICTION, true);
+    m->setFlag(PxMaterialFlag::eDISABLE_FRICTION, false);
+    EXPECT_EQ(m->getStaticFriction(), 0.125f);
+    EXPECT_EQ(m->getDynamicFriction(), 0.375f);
+    EXPECT_EQ(m->getRestitution(), 0.625f);
+    EXPECT_EQ(m->getFrictionCombineMode(), PxCombineMode::eMIN);
+    EXPECT_EQ(m->getRestitutionCombineMode(), PxCombineMode::eMULTIPLY);
+    EXPECT_EQ(m->getFlags(), PxU16(PxMaterialFlag::eDISABLE_STRONG_FRICTION));
+
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+    PxShape* shape = body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->getActor(), body);
+    EXPECT_EQ(shape->getFlags(), 11u);
+    EXPECT_EQ(shape->getMaterial(), material);
+    shape->setMaterials(&m, 1);
+    EXPECT_EQ(shape->getMaterial(), m);
+    shape->setSimulationFilterData(PxFilterData(1, 2, 3, 4));
+    shape->setQueryFilterData(PxFilterData(5, 6, 7, 8));
+    const PxFilterData sim = shape->getSimulationFilterData(), query = shape->getQueryFilterData();
+    EXPECT_EQ(std::vector<PxU32>({sim.word0, sim.word1, sim.word2, sim.word3}), std::vector<PxU32>({1, 2, 3, 4}));
+    EXPECT_EQ(std::vector<PxU32>({query.word0, query.word1, query.word2, query.word3}),
+              std::vector<PxU32>({5, 6, 7, 8}));
+    shape->setFlag(PxShapeFlag::eVISUALIZATION, false);
+    EXPECT_EQ(shape->getFlags(), 3u);
+    shape->setFlags(PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE);
+    EXPECT_EQ(shape->getFlags(), 6u);
+    shape->setFlag(PxShapeFlag::eTRIGGER_SHAPE, false);
+    shape->setFlag(PxShapeFlag::eSIMULATION_SHAPE, true);
+    EXPECT_EQ(shape->getFlags(), 3u);
+    shape->setLocalPose(PxTransform(PxVec3(1, 2, 3), PxQuat(0, 0, std::sqrt(0.5f), std::sqrt(0.5f))));
+    EXPECT_EQ(shape->getLocalPose().p.y, 2.0f);
+    EXPECT_EQ(shape->getLocalPose().q.z, std::sqrt(0.5f));
+
+    EXPECT_EQ(body->getActorFlags(), 0u);
+    body->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    body->setActorFlag(PxActorFlag::eSEND_SLEEP_NOTIFIES, true);
+    body->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, false);
+    EXPECT_EQ(body->getActorFlags(), PxU32(PxActorFlag::eSEND_SLEEP_NOTIFIES));
+    EXPECT_EQ(body->getNbShapes(), 1u);
+    body->release();
+    m->release();
+}
+
+// Actors are counted and listed by kind, a page at a time from a start
+// index; an actor's shapes likewise.
+TEST_F(PhysXStandIn, ActorsAndShapesAreListedByKindAPageAtATime)
+{
+    std::vector<PxActor*> statics, dynamics;
+    for (int i = 0; i < 2; ++i)
+        statics.push_back(AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(10.0f * i, 0, 0), PxQuat())));
+    for (int i = 0; i < 3; ++i)
+    {
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(10.0f * i, 5, 0), PxQuat()));
+        body->createShape(PxSphereGeometry(0.5f), *material, 11);
+        scene->addActor(*body);
+        dynamics.push_back(body);
+    }
+    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    PxClothFabric* fabric = OneTriangleFabric(points, sizeof(PxVec3));
+    ASSERT_NE(fabric, nullptr);
+    const PxClothParticle particles[] = {{points[0], 0}, {points[1], 0}, {points[2], 1}};
+    PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, particles, 0);
+    scene->addActor(*cloth);
+    const PxU32 rigid = PxActorTypeSelectionFlag::eRIGID_STATIC | PxActorTypeSelectionFlag::eRIGID_DYNAMIC;
+    const struct
+    {
+        PxU32 types;
+        std::vector<PxActor*> expected;
+    } cases[] = {
+        {PxActorTypeSelectionFlag::eRIGID_STATIC, statics},
+        {PxActorTypeSelectionFlag::eRIGID_DYNAMIC, dynamics},
+        {PxActorTypeSelectionFlag::eCLOTH, {cloth}},
+        {rigid, {statics[0], statics[1], dynamics[0], dynamics[1], dynamics[2]}},
+        {rigid | PxActorTypeSelectionFlag::eCLOTH, {statics[0], statics[1], dynamics[0], dynamics[1], dynamics[2], cloth}},
+        {0, {}},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(scene->getNbActors(c.types), c.expected.size()) << c.types;
+        std::vector<PxActor*> all(c.expected.size() + 1, nullptr);
+        EXPECT_EQ(scene->getActors(c.types, all.data(), PxU32(all.size())), c.expected.size()) << c.types;
+        all.pop_back();
+        std::vector<PxActor*> a = all, b = c.expected;
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        EXPECT_EQ(a, b) << c.types << ": each actor of those kinds once";
+        // Two at a time from each start: the same list, in pieces.
+        std::vector<PxActor*> paged;
+        for (PxU32 start = 0; start < c.expected.size(); start += 2)
+        {
+            PxActor* page[2] = {};
+            const PxU32 n = scene->getActors(c.types, page, 2, start);
+            EXPECT_EQ(n, std::min<PxU32>(2, PxU32(c.expected.size()) - start)) << c.types << " from " << start;
+            paged.insert(paged.end(), page, page + n);
+        }
+        EXPECT_EQ(paged, all) << c.types;
+    }
+    PxRigidDynamic* body = static_cast<PxRigidDynamic*>(dynamics[0]);
+    PxShape* more[2] = {body->createShape(PxBoxGeometry(PxVec3(1, 1, 1)), *material, 11),
+                        body->createShape(PxCapsuleGeometry(0.5f, 1), *material, 11)};
+    ASSERT_EQ(body->getNbShapes(), 3u);
+    PxShape* shapes[3] = {};
+    ASSERT_EQ(body->getShapes(shapes, 3), 3u);
+    PxShape* page[2] = {};
+    EXPECT_EQ(body->getShapes(page, 2, 1), 2u);
+    EXPECT_EQ(page[0], more[0]);
+    EXPECT_EQ(page[1], more[1]);
+    EXPECT_EQ(body->getShapes(page, 2, 2), 1u);
+    EXPECT_EQ(page[0], more[1]);
+    EXPECT_EQ(body->getShapes(page, 2, 3), 0u);
+    EXPECT_EQ(body->getShapes(page, 1, 0), 1u);
+    EXPECT_EQ(page[0], shapes[0]);
+    cloth->release();
+    fabric->release();
+}
+
+// Each geometry getter answers for a shape of its own kind only, with the
+// geometry the shape was made with.
+TEST_F(PhysXStandIn, EachGeometryGetterAnswersForItsOwnKindOnly)
+{
+    PxTriangleMesh* floor = Floor();
+    ASSERT_NE(floor, nullptr);
+    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    PxConvexMeshDesc hullDesc;
+    hullDesc.points = {4, sizeof(PxVec3), points};
+    MemoryOut out;
+    ASSERT_TRUE(cooking->cookConvexMesh(hullDesc, out));
+    MemoryIn in(out.bytes);
+    PxConvexMesh* hull = physics->createConvexMesh(in);
+    ASSERT_NE(hull, nullptr);
+    PxRigidStatic* actor = physics->createRigidStatic(PxTransform());
+    const PxShape* shapes[] = {
+        actor->createShape(PxSphereGeometry(0.5f), *material, 11),
+        actor->createShape(PxBoxGeometry(PxVec3(1, 2, 3)), *material, 11),
+        actor->createShape(PxCapsuleGeometry(0.25f, 0.75f), *material, 11),
+        actor->createShape(PxConvexMeshGeometry(hull, PxMeshScale(PxVec3(2, 2, 2), PxQuat())), *material, 11),
+        actor->createShape(PxTriangleMeshGeometry(floor, PxMeshScale(PxVec3(3, 1, 3), PxQuat())), *material, 11)};
+    for (int kind = 0; kind < 5; ++kind)
+    {
+        ASSERT_NE(shapes[kind], nullptr) << kind;
+        const PxShape& shape = *shapes[kind];
+        PxSphereGeometry s;
+        PxBoxGeometry b;
+        PxCapsuleGeometry c;
+        PxConvexMeshGeometry v;
+        PxTriangleMeshGeometry t;
+        EXPECT_EQ(shape.getSphereGeometry(s), kind == 0) << kind;
+        EXPECT_EQ(shape.getBoxGeometry(b), kind == 1) << kind;
+        EXPECT_EQ(shape.getCapsuleGeometry(c), kind == 2) << kind;
+        EXPECT_EQ(shape.getConvexMeshGeometry(v), kind == 3) << kind;
+        EXPECT_EQ(shape.getTriangleMeshGeometry(t), kind == 4) << kind;
+        switch (kind)
+        {
+        case 0: EXPECT_EQ(s.radius, 0.5f); break;
+        case 1: EXPECT_EQ(b.halfExtents.y, 2.0f); break;
+        case 2:
+            EXPECT_EQ(c.radius, 0.25f);
+            EXPECT_EQ(c.halfHeight, 0.75f);
+            break;
+        case 3:
+            EXPECT_EQ(v.convexMesh, hull);
+            EXPECT_EQ(v.scale.scale.y, 2.0f);
+            break;
+        default:
+            EXPECT_EQ(t.triangleMesh, floor);
+            EXPECT_EQ(t.scale.scale.x, 3.0f);
+        }
+    }
+    // Offsets read back as set; one that is no distance is refused.
+    PxShape* shape = actor->createShape(PxSphereGeometry(1), *material, 11);
+    shape->setContactOffset(0.03f);
+    shape->setRestOffset(0.005f);
+    for (float bad : {-1.0f, std::nanf(""), INFINITY})
+        shape->setContactOffset(bad);
+    EXPECT_EQ(shape->getContactOffset(), 0.03f);
+    EXPECT_EQ(shape->getRestOffset(), 0.005f);
+    actor->release();
+    hull->release();
+    floor->release();
+}
+
 // A shape needs a geometry it can stand for: sizes positive and finite, a
 // mesh, and a finite scale on every axis. Anything else gives no shape and
 // one report.
@@ -2351,6 +3281,8 @@ TEST_F(PhysXStandIn, AShapeNeedsPositiveFiniteSizesAndAFiniteMeshScale)
         {"box", box(PxVec3(1, 2, 3)), true},
         {"flat box", box(PxVec3(1, 0, 1)), false},
         {"box with a NaN side", box(PxVec3(1, 1, nan)), false},
+        {"box of no width", box(PxVec3(0, 1, 1)), false},
+        {"box of negative depth", box(PxVec3(1, 1, -1)), false},
         {"capsule", capsule(0.5f, 1), true},
         {"capsule of no length: a sphere", capsule(0.5f, 0), true},
         {"capsule of radius 0", capsule(0, 1), false},
