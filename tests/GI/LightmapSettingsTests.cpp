@@ -217,6 +217,33 @@ TEST_F(LightmapSettingsScenes, MergeKeepsTheActiveModeAndTakesTheLoadedProbes)
     EXPECT_TRUE(active->HasLightProbes());
 }
 
+// The merge takes the first lightmap settings among the loaded managers; a
+// scene loaded without any merges nothing and moves no renderer, and the GI
+// runtime still hears of the load.
+TEST_F(LightmapSettingsScenes, AnAdditiveSceneWithoutLightmapSettingsMergesNothing)
+{
+    active->SetLightmaps(std::vector<LightmapData>(4));
+    active->GetEnlightenSceneMappingForWrite() = OneSystemMapping(77);
+    AwakeFromLoadQueue none(kMemTempAlloc);
+    LightmapSettings::OnSceneLoaded(10, none, 0);
+    MeshRenderer& lit = MakeRenderer(1, 0);
+    for (int mode : {1, 5})
+    {
+        SCOPED_TRACE(mode);
+        gi.calls.clear();
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        queue.Add(lit);
+        LightmapSettings::OnSceneLoaded(11, queue, mode);
+        Renderer::ProcessPendingSceneRegistrations(true);
+        EXPECT_EQ(lit.m_LightmapIndex, 1);
+        EXPECT_EQ(lit.m_LightmapIndexDynamic, 0);
+        EXPECT_EQ(active->GetLightmaps().size(), 4u);
+        EXPECT_EQ(Ranges(), (std::vector<SceneRange>{{10, 0, 4}}));
+        EXPECT_EQ(active->GetEnlightenSceneMapping().GetSystems().size(), 1u);
+        EXPECT_EQ(gi.calls, (std::vector<std::string>{"load 11"}));
+    }
+}
+
 TEST_F(LightmapSettingsScenes, AStoredIndexTheMergeWouldCarryPastTheLimitBecomesNone)
 {
     active->SetLightmaps(std::vector<LightmapData>(20));

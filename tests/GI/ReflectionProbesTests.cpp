@@ -395,6 +395,48 @@ TEST_F(ReflectionProbesTest, RealtimeProbesRenderOneStepPerFrameWhileTheSwitchIs
     EXPECT_EQ(StepLog::Lines(), (std::vector<std::string>{"faces 63", "convolve 0", "convolve 1", "finish"}));
 }
 
+// The frame update renders the realtime probes that refresh every frame with
+// the time slicing each stores: 0 all faces at once (faces, convolution,
+// finish over three frames), 1 one face a frame, 2 everything in the first
+// frame. The record holds plain numbers, as a loaded component gives them.
+TEST_F(ReflectionProbesTest, TheFrameUpdateRendersEachProbeWithItsStoredTimeSlicing)
+{
+    velto::test::ScopedService<const ReflectionProbeRenderHooks> hooks{&kLoggingHooks};
+    StepLog::Enabled() = true;
+    const struct
+    {
+        int32_t mode, refreshMode, timeSlicing;
+        int frames; // until rendered; 0: never requested
+    } cases[] = {
+        {1, 1, 0, 3}, {1, 1, 1, 8}, {1, 1, 2, 1},
+        {1, 0, 2, 0}, // realtime, but not every frame
+        {0, 1, 2, 0}, // baked
+        {2, 1, 2, 0}, // custom
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", refresh " << c.refreshMode << ", slicing "
+                                        << c.timeSlicing);
+        ReflectionProbe& p = AddProbe(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+        p.mode = c.mode;
+        p.refreshMode = c.refreshMode;
+        p.timeSlicing = c.timeSlicing;
+        StepLog::Lines().clear();
+        int frames = 0;
+        while (frames < 20)
+        {
+            probes->Update();
+            ++frames;
+            if (!StepLog::Lines().empty() && StepLog::Lines().back() == "finish")
+                break;
+        }
+        EXPECT_EQ(frames == 20 ? 0 : frames, c.frames);
+        EXPECT_EQ(p.hasRealtimeTexture, c.frames != 0);
+        probes->RemoveProbe(p);
+        added.clear();
+    }
+}
+
 namespace
 {
 int& StatesMade()
