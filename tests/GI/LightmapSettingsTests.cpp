@@ -178,12 +178,17 @@ TEST_F(LightmapSettingsScenes, UnloadingAMiddleSceneMovesOnlyTheScenesAfterIt)
     LoadAdditive(3, MakeSettings(1), {&c});
     EXPECT_EQ(b.m_LightmapIndex, 2);
     EXPECT_EQ(c.m_LightmapIndex, 5);
+    // An index past every scene's lightmaps moves with the scenes after the
+    // removed one.
+    MeshRenderer& past = MakeRenderer(9);
+    Renderer::ProcessPendingSceneRegistrations(true);
 
     gi.calls.clear();
     LightmapSettings::OnSceneUnloaded(2);
     EXPECT_EQ(Ranges(), (std::vector<SceneRange>{{1, 0, 2}, {3, 2, 1}}));
     EXPECT_EQ(a.m_LightmapIndex, 1);
     EXPECT_EQ(c.m_LightmapIndex, 2);
+    EXPECT_EQ(past.m_LightmapIndex, 6);
     EXPECT_TRUE(gi.calls.empty()) << "a scene without GI systems leaves the GI runtime alone";
 
     // The scene of the last range: nothing moves.
@@ -191,6 +196,7 @@ TEST_F(LightmapSettingsScenes, UnloadingAMiddleSceneMovesOnlyTheScenesAfterIt)
     EXPECT_EQ(Ranges(), (std::vector<SceneRange>{{1, 0, 2}}));
     EXPECT_EQ(a.m_LightmapIndex, 1);
     EXPECT_EQ(c.m_LightmapIndex, 2);
+    EXPECT_EQ(past.m_LightmapIndex, 6);
 }
 
 TEST_F(LightmapSettingsScenes, MergeKeepsTheActiveModeAndTakesTheLoadedProbes)

@@ -134,6 +134,33 @@ TEST(RadiosityData, LoadsASystemsFilesAndItsDataSolvesInTheKit)
     EXPECT_TRUE(store.GetAddedSystems().Empty());
 }
 
+// Allocating the albedo buffers replaces both with zeroed ones of the albedo
+// size; a system without its core has none to allocate.
+TEST(RadiosityData, AllocatingTheAlbedoBuffersReplacesBothWithZeroedOnes)
+{
+    RadiosityData bare;
+    EXPECT_FALSE(bare.AllocateAlbedoBuffers()) << "no core";
+    EXPECT_EQ(bare.GetAlbedoBufferIfAllocated(), nullptr);
+    EXPECT_EQ(bare.GetEmissiveBufferIfAllocated(), nullptr);
+
+    DataFolder data;
+    RadiosityDataManager store;
+    ASSERT_TRUE(LoadSystemDataSequence(store, kSystemHash, data.folder.c_str()));
+    RadiosityData* system = store.FindSystemData(kSystemHash);
+    ASSERT_NE(system, nullptr);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(system->GetAlbedoSize(w, h));
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    std::memset(system->GetAlbedoBuffer(), 7, bytes);
+    std::memset(system->GetEmissiveBuffer(), 9, bytes);
+    ASSERT_TRUE(system->AllocateAlbedoBuffers());
+    for (uint8_t* buffer : {system->GetAlbedoBufferIfAllocated(), system->GetEmissiveBufferIfAllocated()})
+    {
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + bytes), std::vector<uint8_t>(bytes, 0));
+    }
+}
+
 TEST(RadiosityData, DamagedOrMissingFilesKeepNothingAndLogOnce)
 {
     const struct
