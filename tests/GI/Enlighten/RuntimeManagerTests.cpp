@@ -12,17 +12,13 @@
 #include "Platform/enlighten/internal/EnlightenBlocks.h"
 #include "core/base/Service.h"
 #include "core/log/CallbackArray.h"
-#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
-#include "Runtime/meshes/Mesh.h"
-#include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
-#include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/textures/BuiltinTextures.h"
 #include "Runtime/textures/Texture2D.h"
+#include "tests/GI/Enlighten/MemoryDataStore.h"
 #include "tests/GI/LightTestSupport.h"
-#include "tests/shaders/ShaderTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -579,60 +575,7 @@ TEST_F(RuntimeManagerTest, TheDebugOverlayDrawsNothingUntilSelectedAndSelectionW
 
 namespace
 {
-// Precomputed data of a few systems held in memory: each a core and 2 x 2
-// albedo and emission texels of one byte value.
-class MemoryDataStore final : public EnlightenRuntimeManager::IDataStore
-{
-public:
-    struct System
-    {
-        Enlighten::RadSystemCore core;
-        std::vector<uint8_t> albedo, emissive;
-        std::vector<uint32_t> normals;
-        int32_t normalWidth = 0, normalHeight = 0;
-        // Handed out only when asked for; it holds no points.
-        bool withWorkspace = false;
-        Enlighten::InputWorkspace workspace;
-        std::vector<uint32_t> charts;
-        int32_t chartWidth = 0, chartHeight = 0;
-    };
-    void Add(const Hash128& hash, uint8_t value)
-    {
-        System& s = systems[hash];
-        s.core.m_OutputWidth = s.core.m_OutputHeight = 4;
-        s.albedo.assign(2 * 2 * 4, value);
-        s.emissive.assign(2 * 2 * 4, uint8_t(value + 100));
-    }
-    bool LoadSystemData(const Hash128&, const EngineString&) override { return false; }
-    bool LoadProbeSetData(const Hash128&, const EngineString&) override { return false; }
-    bool FindSystemData(const Hash128& hash, EnlightenRuntimeManager::SystemData& out) override
-    {
-        auto it = systems.find(hash);
-        if (it == systems.end())
-            return false;
-        out.core = &it->second.core;
-        out.albedo = it->second.albedo.data();
-        out.emissive = it->second.emissive.data();
-        out.albedoWidth = out.albedoHeight = 2;
-        out.normalTexels = it->second.normals.empty() ? nullptr : it->second.normals.data();
-        out.normalWidth = it->second.normalWidth;
-        out.normalHeight = it->second.normalHeight;
-        out.inputWorkspace = it->second.withWorkspace ? &it->second.workspace : nullptr;
-        out.chartMap = it->second.charts.empty() ? nullptr : it->second.charts.data();
-        out.chartWidth = it->second.chartWidth;
-        out.chartHeight = it->second.chartHeight;
-        return true;
-    }
-    const Enlighten::RadProbeSetCore* FindProbeSetData(const Hash128&) override { return nullptr; }
-    void CommitAddedData() override {}
-    const HashedSortedSet<Hash128>& GetLoadedSystems() const override { return none; }
-    const HashedSortedSet<Hash128>& GetLoadedProbeSets() const override { return none; }
-    void RemoveSystemData(const Hash128&) override {}
-    void RemoveProbeSetData(const Hash128&) override {}
-
-    std::map<Hash128, System> systems;
-    HashedSortedSet<Hash128> none;
-};
+using gi_test::MemoryDataStore;
 } // namespace
 
 TEST_F(RuntimeManagerTest, AtlasTexturesCarryRGBMLightingAndTheDirectionalityPlainColour)
@@ -849,111 +792,6 @@ TEST_F(RuntimeManagerTest, TheAlbedoIsDilatedOnlyWithinTheChartsOfTheSystemsChar
     }
     manager->SetDataStore(nullptr);
     SetGfxDevice(device.get());
-}
-
-namespace
-{
-// Keeps the immediate-mode lines it is given, with the world matrix each
-// was drawn under.
-class LineRecordingDevice : public velto::test::RecordingGfxDevice
-{
-public:
-    std::vector<Vector3f> lineVertices;
-    std::vector<Matrix4x4f> lineWorlds;
-    void ImmediateBegin(GfxPrimitiveType type, const VertexChannelBindings*) override
-    {
-        m_Lines = type == kPrimitiveLines;
-    }
-    void ImmediateVertex(float x, float y, float z) override
-    {
-        if (!m_Lines)
-            return;
-        lineVertices.push_back(Vector3f(x, y, z));
-        lineWorlds.push_back(GetWorldMatrix());
-    }
-    void ImmediateEnd() override { m_Lines = false; }
-
-private:
-    bool m_Lines = false;
-};
-} // namespace
-
-// The selected mesh renderer's world bounds, one hundredth wider on every
-// axis, drawn in world space as twelve lines: the rectangle at the lower y,
-// the one at the upper y, then the four upright edges.
-TEST_F(RuntimeManagerTest, TheOverlayDrawsTheSelectedRenderersBoundsAsAWireBoxSlightlyLarger)
-{
-    shaders_test::EnsureShaderWorld();
-    // One device for the program: the overlay's material keeps what it made.
-    static LineRecordingDevice* lines = new LineRecordingDevice();
-    const GfxCaps savedCaps = GetGfxCaps();
-    GetGfxCaps().shaderRendererNames[0] = "gles3 ";
-    GetGfxCaps().shaderRendererNameCount = 1;
-    SetGfxDevice(lines);
-    if (GetScriptMapper()->FindShader("Unlit/Color") == nullptr)
-        GetScriptMapper()->AddShader(shaders_test::MakeShader(shaders_test::PassShader("Unlit/Color", "")),
-                                     "Unlit/Color");
-
-    Mesh* mesh = NewObject<Mesh>();
-    mesh->Reset();
-    mesh->SetLocalAABB(AABB(Vector3f(0, 0, 0), Vector3f(1, 2, 3)));
-    Velto::GameObject& go = CreateGameObject("Boxed", "Transform", "MeshFilter", "MeshRenderer", nullptr);
-    objects.push_back(&go);
-    go.GetTransform().SetPosition(Vector3f(10, 20, 30));
-    static_cast<MeshFilter*>(go.FindComponentExact(kClassMeshFilter))->SetSharedMesh(mesh->GetInstanceID());
-    auto* renderer = static_cast<MeshRenderer*>(go.FindComponentExact(kClassMeshRenderer));
-
-    MemoryDataStore store;
-    store.Add(Hash128(40, 0), 9);
-    manager->MapGuidToDataHash(Hash128(41, 0), Hash128(40, 0));
-    manager->SetDataStore(&store);
-    EnlightenRendererInformation info;
-    info.renderer = renderer->GetInstanceID();
-    info.systemId = 0;
-    EnlightenSystemInformation system;
-    system.inputSystemHash = Hash128(41, 0);
-    gMapping.Assign({info}, {system}, {}, {});
-
-    GIDebugVisualization overlay;
-    overlay.m_TextureType = kGIDebugAlbedo;
-    overlay.SelectNext(1);
-    ASSERT_EQ(overlay.m_SelectedObject, renderer->GetInstanceID());
-    Matrix4x4f world;
-    world.MakeTranslation(Vector3f(5, 6, 7));
-    lines->SetWorldMatrix(world);
-    overlay.DrawForCamera(1024, 768);
-    ASSERT_NE(overlay.m_Texture, nullptr);
-    EXPECT_TRUE(Matrix4x4f::CompareApproximately(lines->GetWorldMatrix(), world)) << "the caller's world again";
-
-    const Vector3f lo(10 - 1.01f, 20 - 2.02f, 30 - 3.03f), hi(10 + 1.01f, 20 + 2.02f, 30 + 3.03f);
-    const Vector3f corner[2] = {lo, hi};
-    auto at = [&](int x, int y, int z) { return Vector3f(corner[x].x, corner[y].y, corner[z].z); };
-    // (x, z) round the rectangle at each height, then the upright edges.
-    const int round[5][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
-    std::vector<Vector3f> expected;
-    for (int y : {0, 1})
-        for (int k = 0; k < 4; ++k)
-        {
-            expected.push_back(at(round[k][0], y, round[k][1]));
-            expected.push_back(at(round[k + 1][0], y, round[k + 1][1]));
-        }
-    for (int k = 0; k < 4; ++k)
-    {
-        expected.push_back(at(round[k][0], 0, round[k][1]));
-        expected.push_back(at(round[k][0], 1, round[k][1]));
-    }
-    ASSERT_EQ(lines->lineVertices.size(), expected.size()) << "twelve edges, two ends each";
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        EXPECT_LT(Magnitude(lines->lineVertices[i] - expected[i]), 1e-4f) << "vertex " << i;
-        EXPECT_TRUE(lines->lineWorlds[i].IsIdentity()) << "in world space, vertex " << i;
-    }
-
-    DestroySingleObject(overlay.m_Texture);
-    manager->SetDataStore(nullptr);
-    SetGfxDevice(device.get());
-    GetGfxCaps() = savedCaps;
-    DestroySingleObject(mesh);
 }
 
 // The directional output brings the system's normal texture into the
