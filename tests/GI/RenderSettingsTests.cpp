@@ -3,8 +3,11 @@
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
+#include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/Texture2D.h"
 #include "core/math/ColorSpace.h"
 #include "tests/GI/LightTestSupport.h"
@@ -18,6 +21,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -362,6 +367,40 @@ TEST(LightmapSettings, LightmapDecodeValuesFollowTheFirstLightmap)
     DestroySingleObject(lightmap);
 }
 
+
+// The stored form field by field, in order, with the type names of the
+// layout; each ambient probe is 27 floats named by their index.
+TEST_F(RenderSettingsTest, TheStoredLayoutListsTheFieldsInOrder)
+{
+    TypeTree tree;
+    TypeTreeBuildTransfer build(tree, kReadWriteFromSerializedFile);
+    build.TransferRoot(*settings);
+    EXPECT_STREQ(tree.Root().Type(), "RenderSettings");
+    EXPECT_EQ(tree.Root()->m_Version, 6);
+    const std::vector<std::string> expected = {
+        "m_Fog bool", "m_FogColor ColorRGBA", "m_FogMode int", "m_FogDensity float", "m_LinearFogStart float",
+        "m_LinearFogEnd float", "m_AmbientSkyColor ColorRGBA", "m_AmbientEquatorColor ColorRGBA",
+        "m_AmbientGroundColor ColorRGBA", "m_AmbientIntensity float", "m_AmbientMode int",
+        "m_SkyboxMaterial PPtr<Material>", "m_HaloStrength float", "m_FlareStrength float", "m_FlareFadeSpeed float",
+        "m_HaloTexture PPtr<Texture2D>", "m_SpotCookie PPtr<Texture2D>", "m_DefaultReflectionMode int",
+        "m_DefaultReflectionResolution int", "m_ReflectionBounces int", "m_ReflectionIntensity float",
+        "m_CustomReflection PPtr<Cubemap>", "m_AmbientProbe SphericalHarmonicsL2",
+        "m_AmbientProbeInGamma SphericalHarmonicsL2", "m_GeneratedSkyboxReflection PPtr<Cubemap>", "m_Sun PPtr<Light>"};
+    std::vector<std::string> fields;
+    for (TypeTreeIterator f = tree.Root().Children(); f; f = f.Next())
+    {
+        fields.push_back(std::string(f.Name()) + " " + f.Type());
+        if (std::string(f.Type()) != "SphericalHarmonicsL2")
+            continue;
+        std::vector<std::string> coefficients, names;
+        for (TypeTreeIterator c = f.Children(); c; c = c.Next())
+            coefficients.push_back(std::string(c.Name()) + " " + c.Type());
+        for (int i = 0; i < 27; ++i)
+            names.push_back(std::string(i < 10 ? "sh[ " : "sh[") + std::to_string(i) + "] float");
+        EXPECT_EQ(coefficients, names) << f.Name();
+    }
+    EXPECT_EQ(fields, expected);
+}
 // Reset gives every setting its default, whatever it held before.
 TEST_F(RenderSettingsTest, ResetGivesTheDefaults)
 {

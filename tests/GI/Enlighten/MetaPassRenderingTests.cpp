@@ -150,6 +150,9 @@ TEST(MetaPassRecordsTest, AStaticallyBatchedRendererDividesItsOwnRectangleOutOfI
     };
     MeshRenderer* batched = makeRenderer(true);
     MeshRenderer* single = makeRenderer(false);
+    // Its own rectangle off both axes' origins.
+    MeshRenderer* offset = makeRenderer(true);
+    offset->m_LightmapSTDynamic = Vector4f(0.5f, 0.25f, 0.25f, 0.5f);
     MeshRenderer* gone = makeRenderer(true);
     const InstanceID goneID = gone->GetInstanceID();
     DestroyGameObjectHierarchy(gone->GetGameObject());
@@ -163,6 +166,7 @@ TEST(MetaPassRecordsTest, AStaticallyBatchedRendererDividesItsOwnRectangleOutOfI
     } cases[] = {
         {batched->GetInstanceID(), Vector4f(1, 1, 0, 0), Vector4f(2, 2, -0.5f, 0)},
         {batched->GetInstanceID(), Vector4f(0.5f, 0.25f, 0.5f, 0.5f), Vector4f(1, 0.5f, 0.25f, 0.5f)},
+        {offset->GetInstanceID(), Vector4f(1, 1, 0, 0), Vector4f(2, 4, -0.5f, -2)},
         {single->GetInstanceID(), Vector4f(0.5f, 0.25f, 0.5f, 0.5f), Vector4f(0.5f, 0.25f, 0.5f, 0.5f)},
         {goneID, Vector4f(0.5f, 0.25f, 0.5f, 0.5f), Vector4f(0.5f, 0.25f, 0.5f, 0.5f)},
     };
@@ -195,6 +199,7 @@ TEST(MetaPassRecordsTest, AStaticallyBatchedRendererDividesItsOwnRectangleOutOfI
 
     DestroyGameObjectHierarchy(batched->GetGameObject());
     DestroyGameObjectHierarchy(single->GetGameObject());
+    DestroyGameObjectHierarchy(offset->GetGameObject());
     DestroySingleObject(mesh);
 }
 
