@@ -3,6 +3,7 @@
 // data kept), and the added and loaded sets through commits and unloads.
 #include "Runtime/GI/Enlighten/RadiosityData.h"
 
+#include "Platform/enlighten/EnlightenGeo.h"
 #include "Platform/enlighten/EnlightenPrecompute.h"
 #include "Platform/enlighten/EnlightenUpdateManager.h"
 #include "core/files/FileUtilities.h"
@@ -134,8 +135,33 @@ TEST(RadiosityData, LoadsASystemsFilesAndItsDataSolvesInTheKit)
     EXPECT_TRUE(store.GetAddedSystems().Empty());
 }
 
+namespace
+{
+// The C library's blocks, but none of the one description.
+class RefusingAllocator final : public Geo::IGeoMemoryAllocator
+{
+public:
+    explicit RefusingAllocator(const char* refused) : m_Refused(refused) {}
+    void* Allocate(size_t size, size_t alignment, const char* file, int line, const char* description) override
+    {
+        if (description != nullptr && std::strcmp(description, m_Refused) == 0)
+            return nullptr;
+        return m_Inner.Allocate(size, alignment, file, line, description);
+    }
+    void Free(void* pointer, const char* file, int line, const char* description) override
+    {
+        m_Inner.Free(pointer, file, line, description);
+    }
+
+private:
+    Geo::AnsiAllocator m_Inner;
+    const char* m_Refused;
+};
+} // namespace
+
 // Allocating the albedo buffers replaces both with zeroed ones of the albedo
-// size; a system without its core has none to allocate.
+// size and succeeds only when both were had; a system without its core has
+// none to allocate.
 TEST(RadiosityData, AllocatingTheAlbedoBuffersReplacesBothWithZeroedOnes)
 {
     RadiosityData bare;
@@ -158,6 +184,15 @@ TEST(RadiosityData, AllocatingTheAlbedoBuffersReplacesBothWithZeroedOnes)
     {
         ASSERT_NE(buffer, nullptr);
         EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + bytes), std::vector<uint8_t>(bytes, 0));
+    }
+    for (const char* refused : {"albedo buffer", "emissive buffer"})
+    {
+        RefusingAllocator allocator(refused);
+        Geo::SetMemoryAllocator(&allocator);
+        EXPECT_FALSE(system->AllocateAlbedoBuffers()) << refused;
+        Geo::SetMemoryAllocator(nullptr);
+        const bool albedo = std::strcmp(refused, "albedo buffer") == 0;
+        EXPECT_EQ((albedo ? system->GetAlbedoBufferIfAllocated() : system->GetEmissiveBufferIfAllocated()), nullptr);
     }
 }
 
