@@ -469,6 +469,79 @@ TEST_F(RenderSettingsTest, OlderLayoutsAreBroughtUpToDateWhenRead)
     }
 }
 
+namespace
+{
+// A custom ambient probe as a stored file of some version holds it: the
+// linear probe all ones, the gamma one all twos.
+struct StoredProbesLayout
+{
+    int version = 6;
+    template <class T> void Transfer(T& t)
+    {
+        t.SetVersion(version);
+        float intensity = 1.0f;
+        int mode = kAmbientCustom;
+        StoredSphericalHarmonics linear, gamma;
+        for (int i = 0; i < 27; ++i)
+        {
+            linear.value.sh[i] = 1.0f;
+            gamma.value.sh[i] = 2.0f;
+        }
+        t.Transfer(intensity, "m_AmbientIntensity");
+        t.Transfer(mode, "m_AmbientMode");
+        t.Transfer(linear, "m_AmbientProbe");
+        t.Transfer(gamma, "m_AmbientProbeInGamma");
+    }
+};
+// The first layout's one ambient colour.
+struct SingleAmbientColourLayout
+{
+    template <class T> void Transfer(T& t)
+    {
+        t.SetVersion(1);
+        ColorRGBA ambient(0.3f, 0.6f, 0.9f, 1.0f);
+        int mode = kAmbientTrilight;
+        t.Transfer(ambient, "m_AmbientLight");
+        t.Transfer(mode, "m_AmbientMode");
+    }
+};
+} // namespace
+
+// Layouts up to version 2 had no gamma-space probe: it is the linear one;
+// from version 3 on the stored gamma probe is kept. In gamma space a custom
+// ambient takes the gamma probe.
+TEST_F(RenderSettingsTest, AStoredGammaProbeIsKeptFromVersionThreeOn)
+{
+    const struct
+    {
+        int version;
+        float coefficient;
+    } cases[] = {{2, 1.0f}, {3, 2.0f}, {6, 2.0f}};
+    for (const auto& c : cases)
+    {
+        StoredProbesLayout stored{c.version};
+        RenderSettings* read = NewObject<RenderSettings>();
+        read->Reset();
+        ASSERT_TRUE(player_test::ReadFromFile(player_test::FileWithLayout(kClassRenderSettings, stored), *read));
+        ASSERT_EQ(read->GetAmbientMode(), kAmbientCustom);
+        read->UpdateAmbientProbe();
+        for (int i = 0; i < 27; ++i)
+            EXPECT_EQ(read->GetAmbientProbe().sh[i], c.coefficient) << "version " << c.version << ", " << i;
+        DestroySingleObject(read);
+    }
+    // The first layout's one colour lights flat, from all three directions.
+    SingleAmbientColourLayout first;
+    RenderSettings* read = NewObject<RenderSettings>();
+    read->Reset();
+    ASSERT_TRUE(player_test::ReadFromFile(player_test::FileWithLayout(kClassRenderSettings, first), *read));
+    EXPECT_EQ(read->GetAmbientMode(), kAmbientFlat);
+    const ColorRGBA ambient(0.3f, 0.6f, 0.9f, 1.0f);
+    EXPECT_EQ(read->GetAmbientSkyColorRaw(), ambient);
+    EXPECT_EQ(read->GetAmbientEquatorColorScaled(), ambient);
+    EXPECT_EQ(read->GetAmbientGroundColorScaled(), ambient);
+    DestroySingleObject(read);
+}
+
 // The ambient modes are stored by number.
 TEST(RenderSettingsModes, AmbientAndFogModesKeepTheirStoredNumbers)
 {
