@@ -395,6 +395,35 @@ TEST_F(ReflectionProbesTest, RealtimeProbesRenderOneStepPerFrameWhileTheSwitchIs
     EXPECT_EQ(StepLog::Lines(), (std::vector<std::string>{"faces 63", "convolve 0", "convolve 1", "finish"}));
 }
 
+// A request clears what was pending; one that queues nothing (a baked probe
+// asked to render at once, a probe the manager does not list) leaves the
+// probe idle.
+TEST_F(ReflectionProbesTest, ARequestThatQueuesNothingLeavesTheProbeIdle)
+{
+    velto::test::ScopedService<const ReflectionProbeRenderHooks> hooks{&kLoggingHooks};
+    ReflectionProbe& baked = AddProbe(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    ReflectionProbe unlisted;
+    unlisted.mode = kReflectionProbeRealtime;
+    const struct
+    {
+        const char* what;
+        ReflectionProbe* probe;
+        int slicing;
+    } cases[] = {{"baked, at once", &baked, kReflectionProbeNoTimeSlicing},
+                 {"not listed, all faces", &unlisted, kReflectionProbeAllFacesAtOnce},
+                 {"not listed, at once", &unlisted, kReflectionProbeNoTimeSlicing}};
+    for (const auto& c : cases)
+    {
+        c.probe->renderPending = true;
+        probes->RequestRender(*c.probe, c.slicing, 0, true);
+        EXPECT_FALSE(c.probe->renderPending) << c.what;
+        EXPECT_EQ(probes->GetQueuedStepCount(), 0u) << c.what;
+    }
+    StepLog::Lines().clear();
+    probes->ExecuteSteps();
+    EXPECT_TRUE(StepLog::Lines().empty());
+}
+
 // The frame update renders the realtime probes that refresh every frame with
 // the time slicing each stores: 0 all faces at once (faces, convolution,
 // finish over three frames), 1 one face a frame, 2 everything in the first
