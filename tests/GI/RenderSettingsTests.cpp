@@ -542,6 +542,31 @@ TEST_F(RenderSettingsTest, AStoredGammaProbeIsKeptFromVersionThreeOn)
     DestroySingleObject(read);
 }
 
+// Up to version 5 the ambient intensity was kept in linear space: in a linear
+// project it is brought to gamma space on reading, unless the ambient is a
+// gradient; from version 6 it is read as stored.
+TEST_F(RenderSettingsTest, AnOlderLinearAmbientIntensityIsBroughtToGammaSpace)
+{
+    velto::test::ProvideLinearColorSpace();
+    const struct
+    {
+        int version, mode;
+        bool converted;
+    } cases[] = {{5, kAmbientFlat, true}, {4, kAmbientSkybox, true}, {5, kAmbientTrilight, false},
+                 {6, kAmbientFlat, false}};
+    for (const auto& c : cases)
+    {
+        OlderAmbientLayout stored{c.version, c.mode};
+        RenderSettings* read = NewObject<RenderSettings>();
+        read->Reset();
+        ASSERT_TRUE(player_test::ReadFromFile(player_test::FileWithLayout(kClassRenderSettings, stored), *read));
+        EXPECT_FLOAT_EQ(read->GetAmbientIntensity(), c.converted ? LinearToGammaSpace(0.5f) : 0.5f)
+            << "version " << c.version << ", mode " << c.mode;
+        DestroySingleObject(read);
+    }
+    velto::test::ClearColorSpaceSlots();
+}
+
 // The ambient modes are stored by number.
 TEST(RenderSettingsModes, AmbientAndFogModesKeepTheirStoredNumbers)
 {

@@ -216,6 +216,8 @@ TEST_F(RuntimeSyncTest, AnEmissionColourReachesTheSystemsEmissiveTexelsAndQueues
     // Through the module's interface, as the renderers' script calls reach it.
     IEnlighten* gi = Service<IEnlighten>::Get();
     ASSERT_NE(gi, nullptr) << "published at start-up";
+    EXPECT_FALSE(gi->SetRendererEmissiveColor(1001, ColorRGBA(1, 0.5f, 0, 1))) << "its system's data not loaded yet";
+    EXPECT_TRUE(manager->GetSendList().empty());
     gi->SyncGIData("Levels/GI/Sample");
     EXPECT_EQ(manager->GetLoadedSystems().Size(), 2u);
     EnlightenRuntimeManager::SystemData floor;
