@@ -395,9 +395,9 @@ TEST_F(ReflectionProbesTest, RealtimeProbesRenderOneStepPerFrameWhileTheSwitchIs
     EXPECT_EQ(StepLog::Lines(), (std::vector<std::string>{"faces 63", "convolve 0", "convolve 1", "finish"}));
 }
 
-// A request clears what was pending; one that queues nothing (a baked probe
-// asked to render at once, a probe the manager does not list) leaves the
-// probe idle.
+// A probe starts idle. A request clears what was pending; one that queues
+// nothing (a baked probe asked to render at once, a probe the manager does
+// not list) leaves the probe idle.
 TEST_F(ReflectionProbesTest, ARequestThatQueuesNothingLeavesTheProbeIdle)
 {
     velto::test::ScopedService<const ReflectionProbeRenderHooks> hooks{&kLoggingHooks};
@@ -412,6 +412,16 @@ TEST_F(ReflectionProbesTest, ARequestThatQueuesNothingLeavesTheProbeIdle)
     } cases[] = {{"baked, at once", &baked, kReflectionProbeNoTimeSlicing},
                  {"not listed, all faces", &unlisted, kReflectionProbeAllFacesAtOnce},
                  {"not listed, at once", &unlisted, kReflectionProbeNoTimeSlicing}};
+    // A probe starts idle: nothing requested, pending or rendered.
+    for (const ReflectionProbe* p : {&baked, &unlisted})
+    {
+        EXPECT_FALSE(p->renderRequested);
+        EXPECT_FALSE(p->renderPending);
+        EXPECT_FALSE(p->hasRealtimeTexture);
+        EXPECT_EQ(p->renderState, nullptr);
+        EXPECT_EQ(p->realtimeTexture, 0);
+        EXPECT_EQ(p->targetTexture, 0);
+    }
     for (const auto& c : cases)
     {
         c.probe->renderPending = true;
