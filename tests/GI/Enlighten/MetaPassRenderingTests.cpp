@@ -294,6 +294,24 @@ TEST_F(MetaPassGLES, AlbedoLandsWhereTheRecordsScaleAndOffsetPutTheRendererAndIs
     EXPECT_EQ(*maxOutput, 0.97f);
 }
 
+// The passes learn the project's colour space through a global float left
+// set after the call: 1 in linear space, 0 in gamma space.
+TEST_F(MetaPassGLES, TheLinearSpaceFlagFollowsTheColourSpace)
+{
+    const ShaderPropertySheet& globals = GetSharedPassContext().properties;
+    for (const bool linear : {true, false})
+    {
+        if (linear)
+            velto::test::ProvideLinearColorSpace();
+        std::vector<uint8_t> albedo(2 * 2 * 4, 99);
+        ASSERT_TRUE(RenderAlbedoTexture(4, 4, {}, albedo.data(), 1, 1, kMetaAlbedo, true, nullptr));
+        const float* flag = globals.FindFloat(FastPropertyName::IndexForName("velto_UseLinearSpace"));
+        ASSERT_NE(flag, nullptr);
+        EXPECT_EQ(*flag, linear ? 1.0f : 0.0f) << (linear ? "linear" : "gamma");
+        velto::test::ClearColorSpaceSlots();
+    }
+}
+
 TEST_F(MetaPassGLES, EmissionDrawsOnlyMaterialsMarkedForTheRequestedKind)
 {
     const float whole[4] = {1, 1, 0, 0};
