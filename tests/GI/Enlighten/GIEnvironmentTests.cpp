@@ -308,6 +308,10 @@ TEST_F(GISkyboxCaptureTest, EachFaceOfTheCubeSeesTheSkyInItsDirection)
     ASSERT_TRUE(FillEnvironmentCube(*settings, kGIEnvironmentResolution, cube.data()));
     EXPECT_TRUE(device.IsInsideFrame());
     device.EndFrame();
+    // A target the pool cannot give fails the capture and closes the frame
+    // it began.
+    EXPECT_FALSE(FillEnvironmentCube(*settings, 0, cube.data()));
+    EXPECT_FALSE(device.IsInsideFrame());
     // The ambient intensity scales the capture (made linear as a colour is).
     settings->SetAmbientIntensity(0.5f);
     ASSERT_TRUE(FillEnvironmentCube(*settings, kGIEnvironmentResolution, cube.data()));
