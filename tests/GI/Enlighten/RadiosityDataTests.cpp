@@ -8,6 +8,7 @@
 #include "Platform/enlighten/EnlightenUpdateManager.h"
 #include "core/files/FileUtilities.h"
 #include "core/files/PathNameUtility.h"
+#include "tests/GI/Enlighten/RefusingAllocator.h"
 #include "tests/support/ProcessTempFolder.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -135,30 +136,6 @@ TEST(RadiosityData, LoadsASystemsFilesAndItsDataSolvesInTheKit)
     EXPECT_TRUE(store.GetAddedSystems().Empty());
 }
 
-namespace
-{
-// The C library's blocks, but none of the one description.
-class RefusingAllocator final : public Geo::IGeoMemoryAllocator
-{
-public:
-    explicit RefusingAllocator(const char* refused) : m_Refused(refused) {}
-    void* Allocate(size_t size, size_t alignment, const char* file, int line, const char* description) override
-    {
-        if (description != nullptr && std::strcmp(description, m_Refused) == 0)
-            return nullptr;
-        return m_Inner.Allocate(size, alignment, file, line, description);
-    }
-    void Free(void* pointer, const char* file, int line, const char* description) override
-    {
-        m_Inner.Free(pointer, file, line, description);
-    }
-
-private:
-    Geo::AnsiAllocator m_Inner;
-    const char* m_Refused;
-};
-} // namespace
-
 // Allocating the albedo buffers replaces both with zeroed ones of the albedo
 // size and succeeds only when both were had; a system without its core has
 // none to allocate.
@@ -187,7 +164,7 @@ TEST(RadiosityData, AllocatingTheAlbedoBuffersReplacesBothWithZeroedOnes)
     }
     for (const char* refused : {"albedo buffer", "emissive buffer"})
     {
-        RefusingAllocator allocator(refused);
+        gi_test::RefusingAllocator allocator(refused);
         Geo::SetMemoryAllocator(&allocator);
         EXPECT_FALSE(system->AllocateAlbedoBuffers()) << refused;
         Geo::SetMemoryAllocator(nullptr);

@@ -44,9 +44,11 @@ class LineRecordingDevice : public velto::test::RecordingGfxDevice
 public:
     std::vector<Vector3f> lineVertices;
     std::vector<Matrix4x4f> lineWorlds;
+    int quads = 0;
     void ImmediateBegin(GfxPrimitiveType type, const VertexChannelBindings*) override
     {
         m_Lines = type == kPrimitiveLines;
+        quads += type == kPrimitiveQuads;
     }
     void ImmediateVertex(float x, float y, float z) override
     {
@@ -76,18 +78,21 @@ struct OverlayScene
     MeshRenderer* renderer = nullptr;
     GIDebugVisualization overlay;
 
-    OverlayScene(EnlightenRuntimeManager& manager, std::vector<Velto::GameObject*>& objects)
+    OverlayScene(EnlightenRuntimeManager& manager, std::vector<Velto::GameObject*>& objects,
+                 std::initializer_list<const char*> shaders = {"Unlit/Color", "Hidden/GIDebug/TextureUV",
+                                                               "Hidden/GIDebug/UV1sAsPositions"})
     {
         static LineRecordingDevice* shared = new LineRecordingDevice();
         lines = shared;
         lines->ClearCalls();
         lines->lineVertices.clear();
         lines->lineWorlds.clear();
+        lines->quads = 0;
         savedCaps = GetGfxCaps();
         GetGfxCaps().shaderRendererNames[0] = "gles3 ";
         GetGfxCaps().shaderRendererNameCount = 1;
         SetGfxDevice(lines);
-        for (const char* name : {"Unlit/Color", "Hidden/GIDebug/TextureUV", "Hidden/GIDebug/UV1sAsPositions"})
+        for (const char* name : shaders)
             if (GetScriptMapper()->FindShader(name) == nullptr)
                 GetScriptMapper()->AddShader(shaders_test::MakeShader(shaders_test::PassShader(name, "")), name);
 
@@ -227,5 +232,34 @@ TEST_F(GIDebugOverlayTest, TheOverlaysUVWireframeTakesTheRenderersScaleAndOffset
         const BuiltinVector st = scene.lines->GetBuiltinParamValues().vectors[index];
         const float* want = OverlayScene::kST;
         EXPECT_EQ(std::vector<float>({st.x, st.y, st.z, st.w}), std::vector<float>(want, want + 4)) << name;
+    }
+}
+
+// Without its texture shader the overlay draws the border and the bounds and
+// neither the texture nor the UV layout over it (in a process of its own:
+// the overlay keeps the materials it made first).
+TEST_F(GIDebugOverlayTest, WithoutItsTextureShaderOnlyTheBorderAndTheBoundsAreDrawn)
+{
+    if (GetScriptMapper() != nullptr && GetScriptMapper()->FindShader("Hidden/GIDebug/TextureUV") != nullptr)
+        GTEST_SKIP() << "the overlay made its texture material earlier in this program";
+    OverlayScene scene(*manager, objects, {"Unlit/Color", "Hidden/GIDebug/UV1sAsPositions"});
+    scene.overlay.DrawForCamera(1024, 768);
+    ASSERT_NE(scene.overlay.m_Texture, nullptr);
+    EXPECT_EQ(scene.lines->lineVertices.size(), 24u) << "the wire box";
+    EXPECT_EQ(scene.lines->quads, 1) << "the border alone";
+    EXPECT_EQ(scene.lines->Count("SetWireframe"), 0u) << "no UV layout";
+}
+
+// Moving the selection through a scene without GI renderers changes nothing.
+TEST_F(GIDebugOverlayTest, SelectingWithoutRenderersKeepsTheSelection)
+{
+    GIDebugVisualization overlay;
+    overlay.m_CurrentIndex = 3;
+    overlay.m_SelectedObject = 77;
+    for (int step : {1, -1, 0})
+    {
+        overlay.SelectNext(step);
+        EXPECT_EQ(overlay.m_CurrentIndex, 3) << step;
+        EXPECT_EQ(overlay.m_SelectedObject, 77) << step;
     }
 }
