@@ -38,29 +38,43 @@ const EnlightenSceneMapping* TestMapping()
 const GISceneMappingSource kMappingSource{&TestMapping};
 
 // Keeps the immediate-mode lines it is given, with the world matrix each
-// was drawn under.
+// was drawn under, and each quad's vertices with the texture coordinate each
+// took.
 class LineRecordingDevice : public velto::test::RecordingGfxDevice
 {
 public:
     std::vector<Vector3f> lineVertices;
     std::vector<Matrix4x4f> lineWorlds;
-    int quads = 0;
+    struct Quad
+    {
+        std::vector<Vector3f> vertices, texCoords;
+    };
+    std::vector<Quad> quads;
     void ImmediateBegin(GfxPrimitiveType type, const VertexChannelBindings*) override
     {
-        m_Lines = type == kPrimitiveLines;
-        quads += type == kPrimitiveQuads;
+        m_Type = type;
+        if (type == kPrimitiveQuads)
+            quads.emplace_back();
     }
+    void ImmediateTexCoordAll(float x, float y, float z) override { m_TexCoord = Vector3f(x, y, z); }
     void ImmediateVertex(float x, float y, float z) override
     {
-        if (!m_Lines)
-            return;
-        lineVertices.push_back(Vector3f(x, y, z));
-        lineWorlds.push_back(GetWorldMatrix());
+        if (m_Type == kPrimitiveLines)
+        {
+            lineVertices.push_back(Vector3f(x, y, z));
+            lineWorlds.push_back(GetWorldMatrix());
+        }
+        else if (m_Type == kPrimitiveQuads)
+        {
+            quads.back().vertices.push_back(Vector3f(x, y, z));
+            quads.back().texCoords.push_back(m_TexCoord);
+        }
     }
-    void ImmediateEnd() override { m_Lines = false; }
+    void ImmediateEnd() override { m_Type = -1; }
 
 private:
-    bool m_Lines = false;
+    int m_Type = -1;
+    Vector3f m_TexCoord = Vector3f(0, 0, 0);
 };
 
 // The overlay's world: stand-in debug shaders on a device that stays for the
@@ -87,7 +101,7 @@ struct OverlayScene
         lines->ClearCalls();
         lines->lineVertices.clear();
         lines->lineWorlds.clear();
-        lines->quads = 0;
+        lines->quads.clear();
         savedCaps = GetGfxCaps();
         GetGfxCaps().shaderRendererNames[0] = "gles3 ";
         GetGfxCaps().shaderRendererNameCount = 1;
@@ -210,14 +224,24 @@ TEST_F(GIDebugOverlayTest, TheOverlayDrawsTheSelectedRenderersBoundsAsAWireBoxSl
     }
 }
 
-// The UV layout over the texture is the renderer's mesh drawn in wireframe
-// with the renderer's own realtime scale and offset in its system, after the
-// texture quad drew with the whole texture's (1, 1, 0, 0).
+// The border and the texture are unit quads; the UV layout over the texture
+// is the renderer's mesh drawn in wireframe with the renderer's own realtime
+// scale and offset in its system, after the texture quad drew with the whole
+// texture's (1, 1, 0, 0).
 TEST_F(GIDebugOverlayTest, TheOverlaysUVWireframeTakesTheRenderersScaleAndOffsetInItsSystem)
 {
     OverlayScene scene(*manager, objects);
     scene.overlay.DrawForCamera(1024, 768);
     ASSERT_NE(scene.overlay.m_Texture, nullptr);
+    // The border, then the texture: each the unit square from the top left,
+    // its texture coordinates its positions.
+    const std::vector<Vector3f> square = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
+    ASSERT_EQ(scene.lines->quads.size(), 2u);
+    for (const LineRecordingDevice::Quad& quad : scene.lines->quads)
+    {
+        EXPECT_EQ(quad.vertices, square);
+        EXPECT_EQ(quad.texCoords, square);
+    }
     std::vector<std::string> wireframe;
     for (const velto::test::GfxCall& call : scene.lines->calls)
         if (call.name == "SetWireframe")
@@ -246,7 +270,7 @@ TEST_F(GIDebugOverlayTest, WithoutItsTextureShaderOnlyTheBorderAndTheBoundsAreDr
     scene.overlay.DrawForCamera(1024, 768);
     ASSERT_NE(scene.overlay.m_Texture, nullptr);
     EXPECT_EQ(scene.lines->lineVertices.size(), 24u) << "the wire box";
-    EXPECT_EQ(scene.lines->quads, 1) << "the border alone";
+    EXPECT_EQ(scene.lines->quads.size(), 1u) << "the border alone";
     EXPECT_EQ(scene.lines->Count("SetWireframe"), 0u) << "no UV layout";
 }
 
