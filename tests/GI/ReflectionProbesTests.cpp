@@ -292,6 +292,25 @@ TEST_F(ReflectionProbesTest, AProbesTextureIsItsModesAndARealtimeOneIsBlackUntil
     }
 }
 
+// A cube probe's decode values are its texture's, scaled by the probe's own
+// intensity; a probe without a texture takes the default reflection's.
+TEST_F(ReflectionProbesTest, AProbesDecodeValuesAreItsTexturesAtItsIntensity)
+{
+    probes->SetDefaultReflection(0, 0.5f);
+    ReflectionProbe& baked = AddProbe(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    baked.intensity = 2.0f;
+    ReflectionProbe& bare = AddProbe(Vector3f(5, 5, 5), Vector3f(6, 6, 6));
+    bare.mode = kReflectionProbeCustom; // and no custom texture
+    bare.intensity = 3.0f;
+    probes->RebuildTables();
+    float defaults[4];
+    probes->GetDefaultDecodeValues(defaults);
+    EXPECT_EQ(defaults[0], 0.5f) << "the default intensity";
+    EXPECT_EQ(probes->GetCubeData()[size_t(baked.index)].hdrDecode[0], 2.0f) << "an 8-bit cube at intensity 2";
+    const float* bareDecode = probes->GetCubeData()[size_t(bare.index)].hdrDecode;
+    EXPECT_EQ(std::vector<float>(bareDecode, bareDecode + 4), std::vector<float>(defaults, defaults + 4));
+}
+
 TEST_F(ReflectionProbesTest, AnUnknownModeSaysSoAndGivesTheBlackCubeInTheTables)
 {
     ReflectionProbe& p = AddProbe(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));

@@ -169,6 +169,18 @@ TEST_F(RenderSettingsTest, FogAndAmbientColoursFollowTheColourSpace)
     velto::test::ClearColorSpaceSlots();
 }
 
+// Settings change before any graphics device exists (a headless load): they
+// are kept, with no device to write them into.
+TEST_F(RenderSettingsTest, FogSettingsChangeWithoutADevice)
+{
+    SetGfxDevice(nullptr);
+    settings->SetFogMode(kFogLinear);
+    settings->SetFogEnabled(true);
+    EXPECT_TRUE(settings->GetFog());
+    EXPECT_EQ(settings->GetFogMode(), kFogLinear);
+    SetGfxDevice(device.get());
+}
+
 TEST_F(RenderSettingsTest, ConsistencyRepairsStoredValues)
 {
     StoredRenderSettings stored;
