@@ -111,6 +111,14 @@ TEST_F(ActiveLightsTest, MainLightIsTheBrightestWithShadowsCountingSixteenfold)
     a = Cull();
     EXPECT_FALSE(a.hasMainLight) << "not-important lights never lead";
     EXPECT_EQ(a.counts[kActiveDirectional], 2);
+    // The stored numbers: 0 auto and 1 important may lead, 2 (force vertex)
+    // never.
+    for (int mode : {0, 1, 2})
+    {
+        first.SetRenderMode(mode);
+        second.SetRenderMode(mode);
+        EXPECT_EQ(Cull().hasMainLight, mode != 2) << "render mode " << mode;
+    }
 }
 
 // The brightest directional light of the list; asked for renderable ones

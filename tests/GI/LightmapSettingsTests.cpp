@@ -178,12 +178,17 @@ TEST_F(LightmapSettingsScenes, UnloadingAMiddleSceneMovesOnlyTheScenesAfterIt)
     LoadAdditive(3, MakeSettings(1), {&c});
     EXPECT_EQ(b.m_LightmapIndex, 2);
     EXPECT_EQ(c.m_LightmapIndex, 5);
+    // An index past every scene's lightmaps moves with the scenes after the
+    // removed one.
+    MeshRenderer& past = MakeRenderer(9);
+    Renderer::ProcessPendingSceneRegistrations(true);
 
     gi.calls.clear();
     LightmapSettings::OnSceneUnloaded(2);
     EXPECT_EQ(Ranges(), (std::vector<SceneRange>{{1, 0, 2}, {3, 2, 1}}));
     EXPECT_EQ(a.m_LightmapIndex, 1);
     EXPECT_EQ(c.m_LightmapIndex, 2);
+    EXPECT_EQ(past.m_LightmapIndex, 6);
     EXPECT_TRUE(gi.calls.empty()) << "a scene without GI systems leaves the GI runtime alone";
 
     // The scene of the last range: nothing moves.
@@ -191,6 +196,7 @@ TEST_F(LightmapSettingsScenes, UnloadingAMiddleSceneMovesOnlyTheScenesAfterIt)
     EXPECT_EQ(Ranges(), (std::vector<SceneRange>{{1, 0, 2}}));
     EXPECT_EQ(a.m_LightmapIndex, 1);
     EXPECT_EQ(c.m_LightmapIndex, 2);
+    EXPECT_EQ(past.m_LightmapIndex, 6);
 }
 
 TEST_F(LightmapSettingsScenes, MergeKeepsTheActiveModeAndTakesTheLoadedProbes)
@@ -215,6 +221,33 @@ TEST_F(LightmapSettingsScenes, MergeKeepsTheActiveModeAndTakesTheLoadedProbes)
     LoadAdditive(5, MakeSettings(0), {});
     EXPECT_EQ(active->GetLightmaps().size(), 2u);
     EXPECT_TRUE(active->HasLightProbes());
+}
+
+// The merge takes the first lightmap settings among the loaded managers; a
+// scene loaded without any merges nothing and moves no renderer, and the GI
+// runtime still hears of the load.
+TEST_F(LightmapSettingsScenes, AnAdditiveSceneWithoutLightmapSettingsMergesNothing)
+{
+    active->SetLightmaps(std::vector<LightmapData>(4));
+    active->GetEnlightenSceneMappingForWrite() = OneSystemMapping(77);
+    AwakeFromLoadQueue none(kMemTempAlloc);
+    LightmapSettings::OnSceneLoaded(10, none, 0);
+    MeshRenderer& lit = MakeRenderer(1, 0);
+    for (int mode : {1, 5})
+    {
+        SCOPED_TRACE(mode);
+        gi.calls.clear();
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        queue.Add(lit);
+        LightmapSettings::OnSceneLoaded(11, queue, mode);
+        Renderer::ProcessPendingSceneRegistrations(true);
+        EXPECT_EQ(lit.m_LightmapIndex, 1);
+        EXPECT_EQ(lit.m_LightmapIndexDynamic, 0);
+        EXPECT_EQ(active->GetLightmaps().size(), 4u);
+        EXPECT_EQ(Ranges(), (std::vector<SceneRange>{{10, 0, 4}}));
+        EXPECT_EQ(active->GetEnlightenSceneMapping().GetSystems().size(), 1u);
+        EXPECT_EQ(gi.calls, (std::vector<std::string>{"load 11"}));
+    }
 }
 
 TEST_F(LightmapSettingsScenes, AStoredIndexTheMergeWouldCarryPastTheLimitBecomesNone)

@@ -292,6 +292,25 @@ TEST_F(ReflectionProbesTest, AProbesTextureIsItsModesAndARealtimeOneIsBlackUntil
     }
 }
 
+// A cube probe's decode values are its texture's, scaled by the probe's own
+// intensity; a probe without a texture takes the default reflection's.
+TEST_F(ReflectionProbesTest, AProbesDecodeValuesAreItsTexturesAtItsIntensity)
+{
+    probes->SetDefaultReflection(0, 0.5f);
+    ReflectionProbe& baked = AddProbe(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    baked.intensity = 2.0f;
+    ReflectionProbe& bare = AddProbe(Vector3f(5, 5, 5), Vector3f(6, 6, 6));
+    bare.mode = kReflectionProbeCustom; // and no custom texture
+    bare.intensity = 3.0f;
+    probes->RebuildTables();
+    float defaults[4];
+    probes->GetDefaultDecodeValues(defaults);
+    EXPECT_EQ(defaults[0], 0.5f) << "the default intensity";
+    EXPECT_EQ(probes->GetCubeData()[size_t(baked.index)].hdrDecode[0], 2.0f) << "an 8-bit cube at intensity 2";
+    const float* bareDecode = probes->GetCubeData()[size_t(bare.index)].hdrDecode;
+    EXPECT_EQ(std::vector<float>(bareDecode, bareDecode + 4), std::vector<float>(defaults, defaults + 4));
+}
+
 TEST_F(ReflectionProbesTest, AnUnknownModeSaysSoAndGivesTheBlackCubeInTheTables)
 {
     ReflectionProbe& p = AddProbe(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
@@ -393,6 +412,87 @@ TEST_F(ReflectionProbesTest, RealtimeProbesRenderOneStepPerFrameWhileTheSwitchIs
     probes->RequestRender(p, kReflectionProbeNoTimeSlicing, 0, true);
     probes->ExecuteSteps();
     EXPECT_EQ(StepLog::Lines(), (std::vector<std::string>{"faces 63", "convolve 0", "convolve 1", "finish"}));
+}
+
+// A probe starts idle. A request clears what was pending; one that queues
+// nothing (a baked probe asked to render at once, a probe the manager does
+// not list) leaves the probe idle.
+TEST_F(ReflectionProbesTest, ARequestThatQueuesNothingLeavesTheProbeIdle)
+{
+    velto::test::ScopedService<const ReflectionProbeRenderHooks> hooks{&kLoggingHooks};
+    ReflectionProbe& baked = AddProbe(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    ReflectionProbe unlisted;
+    unlisted.mode = kReflectionProbeRealtime;
+    const struct
+    {
+        const char* what;
+        ReflectionProbe* probe;
+        int slicing;
+    } cases[] = {{"baked, at once", &baked, kReflectionProbeNoTimeSlicing},
+                 {"not listed, all faces", &unlisted, kReflectionProbeAllFacesAtOnce},
+                 {"not listed, at once", &unlisted, kReflectionProbeNoTimeSlicing}};
+    // A probe starts idle: nothing requested, pending or rendered.
+    for (const ReflectionProbe* p : {&baked, &unlisted})
+    {
+        EXPECT_FALSE(p->renderRequested);
+        EXPECT_FALSE(p->renderPending);
+        EXPECT_FALSE(p->hasRealtimeTexture);
+        EXPECT_EQ(p->renderState, nullptr);
+        EXPECT_EQ(p->realtimeTexture, 0);
+        EXPECT_EQ(p->targetTexture, 0);
+    }
+    for (const auto& c : cases)
+    {
+        c.probe->renderPending = true;
+        probes->RequestRender(*c.probe, c.slicing, 0, true);
+        EXPECT_FALSE(c.probe->renderPending) << c.what;
+        EXPECT_EQ(probes->GetQueuedStepCount(), 0u) << c.what;
+    }
+    StepLog::Lines().clear();
+    probes->ExecuteSteps();
+    EXPECT_TRUE(StepLog::Lines().empty());
+}
+
+// The frame update renders the realtime probes that refresh every frame with
+// the time slicing each stores: 0 all faces at once (faces, convolution,
+// finish over three frames), 1 one face a frame, 2 everything in the first
+// frame. The record holds plain numbers, as a loaded component gives them.
+TEST_F(ReflectionProbesTest, TheFrameUpdateRendersEachProbeWithItsStoredTimeSlicing)
+{
+    velto::test::ScopedService<const ReflectionProbeRenderHooks> hooks{&kLoggingHooks};
+    StepLog::Enabled() = true;
+    const struct
+    {
+        int32_t mode, refreshMode, timeSlicing;
+        int frames; // until rendered; 0: never requested
+    } cases[] = {
+        {1, 1, 0, 3}, {1, 1, 1, 8}, {1, 1, 2, 1},
+        {1, 0, 2, 0}, // realtime, but not every frame
+        {0, 1, 2, 0}, // baked
+        {2, 1, 2, 0}, // custom
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", refresh " << c.refreshMode << ", slicing "
+                                        << c.timeSlicing);
+        ReflectionProbe& p = AddProbe(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+        p.mode = c.mode;
+        p.refreshMode = c.refreshMode;
+        p.timeSlicing = c.timeSlicing;
+        StepLog::Lines().clear();
+        int frames = 0;
+        while (frames < 20)
+        {
+            probes->Update();
+            ++frames;
+            if (!StepLog::Lines().empty() && StepLog::Lines().back() == "finish")
+                break;
+        }
+        EXPECT_EQ(frames == 20 ? 0 : frames, c.frames);
+        EXPECT_EQ(p.hasRealtimeTexture, c.frames != 0);
+        probes->RemoveProbe(p);
+        added.clear();
+    }
 }
 
 namespace

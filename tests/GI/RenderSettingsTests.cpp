@@ -3,8 +3,11 @@
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
+#include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/Texture2D.h"
 #include "core/math/ColorSpace.h"
 #include "tests/GI/LightTestSupport.h"
@@ -18,6 +21,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -162,6 +167,18 @@ TEST_F(RenderSettingsTest, FogAndAmbientColoursFollowTheColourSpace)
         EXPECT_NEAR(model.w, 0.25f * 0.5f, 1e-6f);
     }
     velto::test::ClearColorSpaceSlots();
+}
+
+// Settings change before any graphics device exists (a headless load): they
+// are kept, with no device to write them into.
+TEST_F(RenderSettingsTest, FogSettingsChangeWithoutADevice)
+{
+    SetGfxDevice(nullptr);
+    settings->SetFogMode(kFogLinear);
+    settings->SetFogEnabled(true);
+    EXPECT_TRUE(settings->GetFog());
+    EXPECT_EQ(settings->GetFogMode(), kFogLinear);
+    SetGfxDevice(device.get());
 }
 
 TEST_F(RenderSettingsTest, ConsistencyRepairsStoredValues)
@@ -362,6 +379,40 @@ TEST(LightmapSettings, LightmapDecodeValuesFollowTheFirstLightmap)
     DestroySingleObject(lightmap);
 }
 
+
+// The stored form field by field, in order, with the type names of the
+// layout; each ambient probe is 27 floats named by their index.
+TEST_F(RenderSettingsTest, TheStoredLayoutListsTheFieldsInOrder)
+{
+    TypeTree tree;
+    TypeTreeBuildTransfer build(tree, kReadWriteFromSerializedFile);
+    build.TransferRoot(*settings);
+    EXPECT_STREQ(tree.Root().Type(), "RenderSettings");
+    EXPECT_EQ(tree.Root()->m_Version, 6);
+    const std::vector<std::string> expected = {
+        "m_Fog bool", "m_FogColor ColorRGBA", "m_FogMode int", "m_FogDensity float", "m_LinearFogStart float",
+        "m_LinearFogEnd float", "m_AmbientSkyColor ColorRGBA", "m_AmbientEquatorColor ColorRGBA",
+        "m_AmbientGroundColor ColorRGBA", "m_AmbientIntensity float", "m_AmbientMode int",
+        "m_SkyboxMaterial PPtr<Material>", "m_HaloStrength float", "m_FlareStrength float", "m_FlareFadeSpeed float",
+        "m_HaloTexture PPtr<Texture2D>", "m_SpotCookie PPtr<Texture2D>", "m_DefaultReflectionMode int",
+        "m_DefaultReflectionResolution int", "m_ReflectionBounces int", "m_ReflectionIntensity float",
+        "m_CustomReflection PPtr<Cubemap>", "m_AmbientProbe SphericalHarmonicsL2",
+        "m_AmbientProbeInGamma SphericalHarmonicsL2", "m_GeneratedSkyboxReflection PPtr<Cubemap>", "m_Sun PPtr<Light>"};
+    std::vector<std::string> fields;
+    for (TypeTreeIterator f = tree.Root().Children(); f; f = f.Next())
+    {
+        fields.push_back(std::string(f.Name()) + " " + f.Type());
+        if (std::string(f.Type()) != "SphericalHarmonicsL2")
+            continue;
+        std::vector<std::string> coefficients, names;
+        for (TypeTreeIterator c = f.Children(); c; c = c.Next())
+            coefficients.push_back(std::string(c.Name()) + " " + c.Type());
+        for (int i = 0; i < 27; ++i)
+            names.push_back(std::string(i < 10 ? "sh[ " : "sh[") + std::to_string(i) + "] float");
+        EXPECT_EQ(coefficients, names) << f.Name();
+    }
+    EXPECT_EQ(fields, expected);
+}
 // Reset gives every setting its default, whatever it held before.
 TEST_F(RenderSettingsTest, ResetGivesTheDefaults)
 {
@@ -428,6 +479,104 @@ TEST_F(RenderSettingsTest, OlderLayoutsAreBroughtUpToDateWhenRead)
         EXPECT_EQ(read->GetAmbientIntensity(), 0.5f) << "kept in gamma space";
         DestroySingleObject(read);
     }
+}
+
+namespace
+{
+// A custom ambient probe as a stored file of some version holds it: the
+// linear probe all ones, the gamma one all twos.
+struct StoredProbesLayout
+{
+    int version = 6;
+    template <class T> void Transfer(T& t)
+    {
+        t.SetVersion(version);
+        float intensity = 1.0f;
+        int mode = kAmbientCustom;
+        StoredSphericalHarmonics linear, gamma;
+        for (int i = 0; i < 27; ++i)
+        {
+            linear.value.sh[i] = 1.0f;
+            gamma.value.sh[i] = 2.0f;
+        }
+        t.Transfer(intensity, "m_AmbientIntensity");
+        t.Transfer(mode, "m_AmbientMode");
+        t.Transfer(linear, "m_AmbientProbe");
+        t.Transfer(gamma, "m_AmbientProbeInGamma");
+    }
+};
+// The first layout's one ambient colour.
+struct SingleAmbientColourLayout
+{
+    template <class T> void Transfer(T& t)
+    {
+        t.SetVersion(1);
+        ColorRGBA ambient(0.3f, 0.6f, 0.9f, 1.0f);
+        int mode = kAmbientTrilight;
+        t.Transfer(ambient, "m_AmbientLight");
+        t.Transfer(mode, "m_AmbientMode");
+    }
+};
+} // namespace
+
+// Layouts up to version 2 had no gamma-space probe: it is the linear one;
+// from version 3 on the stored gamma probe is kept. In gamma space a custom
+// ambient takes the gamma probe.
+TEST_F(RenderSettingsTest, AStoredGammaProbeIsKeptFromVersionThreeOn)
+{
+    const struct
+    {
+        int version;
+        float coefficient;
+    } cases[] = {{2, 1.0f}, {3, 2.0f}, {6, 2.0f}};
+    for (const auto& c : cases)
+    {
+        StoredProbesLayout stored{c.version};
+        RenderSettings* read = NewObject<RenderSettings>();
+        read->Reset();
+        ASSERT_TRUE(player_test::ReadFromFile(player_test::FileWithLayout(kClassRenderSettings, stored), *read));
+        ASSERT_EQ(read->GetAmbientMode(), kAmbientCustom);
+        read->UpdateAmbientProbe();
+        for (int i = 0; i < 27; ++i)
+            EXPECT_EQ(read->GetAmbientProbe().sh[i], c.coefficient) << "version " << c.version << ", " << i;
+        DestroySingleObject(read);
+    }
+    // The first layout's one colour lights flat, from all three directions.
+    SingleAmbientColourLayout first;
+    RenderSettings* read = NewObject<RenderSettings>();
+    read->Reset();
+    ASSERT_TRUE(player_test::ReadFromFile(player_test::FileWithLayout(kClassRenderSettings, first), *read));
+    EXPECT_EQ(read->GetAmbientMode(), kAmbientFlat);
+    const ColorRGBA ambient(0.3f, 0.6f, 0.9f, 1.0f);
+    EXPECT_EQ(read->GetAmbientSkyColorRaw(), ambient);
+    EXPECT_EQ(read->GetAmbientEquatorColorScaled(), ambient);
+    EXPECT_EQ(read->GetAmbientGroundColorScaled(), ambient);
+    DestroySingleObject(read);
+}
+
+// Up to version 5 the ambient intensity was kept in linear space: in a linear
+// project it is brought to gamma space on reading, unless the ambient is a
+// gradient; from version 6 it is read as stored.
+TEST_F(RenderSettingsTest, AnOlderLinearAmbientIntensityIsBroughtToGammaSpace)
+{
+    velto::test::ProvideLinearColorSpace();
+    const struct
+    {
+        int version, mode;
+        bool converted;
+    } cases[] = {{5, kAmbientFlat, true}, {4, kAmbientSkybox, true}, {5, kAmbientTrilight, false},
+                 {6, kAmbientFlat, false}};
+    for (const auto& c : cases)
+    {
+        OlderAmbientLayout stored{c.version, c.mode};
+        RenderSettings* read = NewObject<RenderSettings>();
+        read->Reset();
+        ASSERT_TRUE(player_test::ReadFromFile(player_test::FileWithLayout(kClassRenderSettings, stored), *read));
+        EXPECT_FLOAT_EQ(read->GetAmbientIntensity(), c.converted ? LinearToGammaSpace(0.5f) : 0.5f)
+            << "version " << c.version << ", mode " << c.mode;
+        DestroySingleObject(read);
+    }
+    velto::test::ClearColorSpaceSlots();
 }
 
 // The ambient modes are stored by number.

@@ -1,12 +1,16 @@
 // The solver inputs that need no solver: the light mask, the falloff table,
 // and the ambient environment cube with its hash.
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
+#include "Runtime/GI/Light.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "core/base/Service.h"
 #include "core/math/ColorSpace.h"
+#include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/Transform.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
@@ -304,10 +308,50 @@ TEST_F(GISkyboxCaptureTest, EachFaceOfTheCubeSeesTheSkyInItsDirection)
     ASSERT_TRUE(FillEnvironmentCube(*settings, kGIEnvironmentResolution, cube.data()));
     EXPECT_TRUE(device.IsInsideFrame());
     device.EndFrame();
+    // A target the pool cannot give fails the capture and closes the frame
+    // it began.
+    EXPECT_FALSE(FillEnvironmentCube(*settings, 0, cube.data()));
+    EXPECT_FALSE(device.IsInsideFrame());
     // The ambient intensity scales the capture (made linear as a colour is).
     settings->SetAmbientIntensity(0.5f);
     ASSERT_TRUE(FillEnvironmentCube(*settings, kGIEnvironmentResolution, cube.data()));
     EXPECT_NEAR(Middle(0).r, GammaToLinearSpace(0.5f), 0.03f);
+}
+
+// The sky is drawn with a main light of no colour along the sun's forward
+// axis turned about (0, 0, -1); without a sun, straight down -z.
+TEST_F(GISkyboxCaptureTest, TheSkyIsDrawnWithAColourlessMainLightAlongTheSun)
+{
+    UseSky(kDirectionSky);
+    GfxDevice& device = GetGfxDevice();
+    int position = -1, colour = -1;
+    ASSERT_TRUE(FindBuiltinVector("_WorldSpaceLightPos0", &position));
+    ASSERT_TRUE(FindBuiltinVector("_LightColor0", &colour));
+    auto light = [&](int slot) {
+        const BuiltinVector& v = device.GetBuiltinParamValues().vectors[slot];
+        return Vector4f(v.x, v.y, v.z, v.w);
+    };
+    Velto::GameObject& go = CreateGameObject("Sun", "Transform", "Light", nullptr);
+    // Forward (+z) turned onto +x.
+    go.GetTransform().SetRotation(FromToQuaternion(Vector3f(0, 0, 1), Vector3f(1, 0, 0)));
+    const struct
+    {
+        InstanceID sun;
+        Vector3f direction;
+    } cases[] = {{0, Vector3f(0, 0, -1)}, {go.QueryComponent<Light>()->GetInstanceID(), Vector3f(-1, 0, 0)}};
+    for (const auto& c : cases)
+    {
+        settings->SetSun(c.sun);
+        device.GetBuiltinParamValues().vectors[position] = {9, 9, 9, 9};
+        device.GetBuiltinParamValues().vectors[colour] = {9, 9, 9, 9};
+        ASSERT_TRUE(FillEnvironmentCube(*settings, kGIEnvironmentResolution, cube.data()));
+        const Vector4f p = light(position);
+        EXPECT_LT(Magnitude(Vector3f(p.x, p.y, p.z) - c.direction), 1e-5f) << "sun " << c.sun;
+        EXPECT_EQ(p.w, 0.0f) << "a direction";
+        EXPECT_EQ(light(colour), Vector4f(0, 0, 0, 0));
+    }
+    settings->SetSun(0);
+    DestroyGameObjectHierarchy(go);
 }
 
 TEST_F(GISkyboxCaptureTest, ASixSidedSkyFillsEveryFaceWithItsSide)

@@ -150,6 +150,9 @@ TEST(MetaPassRecordsTest, AStaticallyBatchedRendererDividesItsOwnRectangleOutOfI
     };
     MeshRenderer* batched = makeRenderer(true);
     MeshRenderer* single = makeRenderer(false);
+    // Its own rectangle off both axes' origins.
+    MeshRenderer* offset = makeRenderer(true);
+    offset->m_LightmapSTDynamic = Vector4f(0.5f, 0.25f, 0.25f, 0.5f);
     MeshRenderer* gone = makeRenderer(true);
     const InstanceID goneID = gone->GetInstanceID();
     DestroyGameObjectHierarchy(gone->GetGameObject());
@@ -163,6 +166,7 @@ TEST(MetaPassRecordsTest, AStaticallyBatchedRendererDividesItsOwnRectangleOutOfI
     } cases[] = {
         {batched->GetInstanceID(), Vector4f(1, 1, 0, 0), Vector4f(2, 2, -0.5f, 0)},
         {batched->GetInstanceID(), Vector4f(0.5f, 0.25f, 0.5f, 0.5f), Vector4f(1, 0.5f, 0.25f, 0.5f)},
+        {offset->GetInstanceID(), Vector4f(1, 1, 0, 0), Vector4f(2, 4, -0.5f, -2)},
         {single->GetInstanceID(), Vector4f(0.5f, 0.25f, 0.5f, 0.5f), Vector4f(0.5f, 0.25f, 0.5f, 0.5f)},
         {goneID, Vector4f(0.5f, 0.25f, 0.5f, 0.5f), Vector4f(0.5f, 0.25f, 0.5f, 0.5f)},
     };
@@ -195,6 +199,7 @@ TEST(MetaPassRecordsTest, AStaticallyBatchedRendererDividesItsOwnRectangleOutOfI
 
     DestroyGameObjectHierarchy(batched->GetGameObject());
     DestroyGameObjectHierarchy(single->GetGameObject());
+    DestroyGameObjectHierarchy(offset->GetGameObject());
     DestroySingleObject(mesh);
 }
 
@@ -287,6 +292,24 @@ TEST_F(MetaPassGLES, AlbedoLandsWhereTheRecordsScaleAndOffsetPutTheRendererAndIs
     ASSERT_NE(maxOutput, nullptr);
     EXPECT_EQ(*oneOverBoost, 1.0f);
     EXPECT_EQ(*maxOutput, 0.97f);
+}
+
+// The passes learn the project's colour space through a global float left
+// set after the call: 1 in linear space, 0 in gamma space.
+TEST_F(MetaPassGLES, TheLinearSpaceFlagFollowsTheColourSpace)
+{
+    const ShaderPropertySheet& globals = GetSharedPassContext().properties;
+    for (const bool linear : {true, false})
+    {
+        if (linear)
+            velto::test::ProvideLinearColorSpace();
+        std::vector<uint8_t> albedo(2 * 2 * 4, 99);
+        ASSERT_TRUE(RenderAlbedoTexture(4, 4, {}, albedo.data(), 1, 1, kMetaAlbedo, true, nullptr));
+        const float* flag = globals.FindFloat(FastPropertyName::IndexForName("velto_UseLinearSpace"));
+        ASSERT_NE(flag, nullptr);
+        EXPECT_EQ(*flag, linear ? 1.0f : 0.0f) << (linear ? "linear" : "gamma");
+        velto::test::ClearColorSpaceSlots();
+    }
 }
 
 TEST_F(MetaPassGLES, EmissionDrawsOnlyMaterialsMarkedForTheRequestedKind)

@@ -3,10 +3,12 @@
 // data kept), and the added and loaded sets through commits and unloads.
 #include "Runtime/GI/Enlighten/RadiosityData.h"
 
+#include "Platform/enlighten/EnlightenGeo.h"
 #include "Platform/enlighten/EnlightenPrecompute.h"
 #include "Platform/enlighten/EnlightenUpdateManager.h"
 #include "core/files/FileUtilities.h"
 #include "core/files/PathNameUtility.h"
+#include "tests/GI/Enlighten/RefusingAllocator.h"
 #include "tests/support/ProcessTempFolder.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -132,6 +134,43 @@ TEST(RadiosityData, LoadsASystemsFilesAndItsDataSolvesInTheKit)
     EXPECT_TRUE(store.GetLoadedSystems().Contains(kSystemHash));
     EXPECT_TRUE(store.GetLoadedProbeSets().Contains(kProbeHash));
     EXPECT_TRUE(store.GetAddedSystems().Empty());
+}
+
+// Allocating the albedo buffers replaces both with zeroed ones of the albedo
+// size and succeeds only when both were had; a system without its core has
+// none to allocate.
+TEST(RadiosityData, AllocatingTheAlbedoBuffersReplacesBothWithZeroedOnes)
+{
+    RadiosityData bare;
+    EXPECT_FALSE(bare.AllocateAlbedoBuffers()) << "no core";
+    EXPECT_EQ(bare.GetAlbedoBufferIfAllocated(), nullptr);
+    EXPECT_EQ(bare.GetEmissiveBufferIfAllocated(), nullptr);
+
+    DataFolder data;
+    RadiosityDataManager store;
+    ASSERT_TRUE(LoadSystemDataSequence(store, kSystemHash, data.folder.c_str()));
+    RadiosityData* system = store.FindSystemData(kSystemHash);
+    ASSERT_NE(system, nullptr);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(system->GetAlbedoSize(w, h));
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    std::memset(system->GetAlbedoBuffer(), 7, bytes);
+    std::memset(system->GetEmissiveBuffer(), 9, bytes);
+    ASSERT_TRUE(system->AllocateAlbedoBuffers());
+    for (uint8_t* buffer : {system->GetAlbedoBufferIfAllocated(), system->GetEmissiveBufferIfAllocated()})
+    {
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + bytes), std::vector<uint8_t>(bytes, 0));
+    }
+    for (const char* refused : {"albedo buffer", "emissive buffer"})
+    {
+        gi_test::RefusingAllocator allocator(refused);
+        Geo::SetMemoryAllocator(&allocator);
+        EXPECT_FALSE(system->AllocateAlbedoBuffers()) << refused;
+        Geo::SetMemoryAllocator(nullptr);
+        const bool albedo = std::strcmp(refused, "albedo buffer") == 0;
+        EXPECT_EQ((albedo ? system->GetAlbedoBufferIfAllocated() : system->GetEmissiveBufferIfAllocated()), nullptr);
+    }
 }
 
 TEST(RadiosityData, DamagedOrMissingFilesKeepNothingAndLogOnce)

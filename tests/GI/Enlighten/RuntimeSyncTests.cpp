@@ -7,12 +7,16 @@
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/IEnlighten.h"
 #include "Runtime/GI/LightProbes.h"
+#include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "core/base/Service.h"
+#include "core/threads/ProcessorCount.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/textures/Texture2D.h"
 #include "tests/GI/Enlighten/GISampleScene.h"
+#include "tests/GI/Enlighten/RefusingAllocator.h"
+#include "tests/player/PlayerTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -169,6 +173,39 @@ TEST_F(RuntimeSyncTest, ANewUpdateManagerGetsEverySystemAndTheLightsAgain)
     EXPECT_EQ(atlas->userCount.load(), 2) << "the old systems gave their outputs back";
 }
 
+namespace
+{
+// The lighting settings' CPU budget for realtime GI as a stored file holds it.
+struct CPUUsageLayout
+{
+    int32_t usage = 25;
+    template <class T> void Transfer(T& t) { t.Transfer(usage, "m_RuntimeCPUUsage"); }
+};
+} // namespace
+
+// A changed CPU budget makes the frame step build a new manager with the new
+// threads; one that cannot be made leaves the runtime without a manager, and
+// the frame steps after it do nothing.
+TEST_F(RuntimeSyncTest, AChangedCPUBudgetWhoseManagerCannotBeMadeLeavesNoManager)
+{
+    manager->SyncGIData("Levels/GI/Sample");
+    ASSERT_NE(manager->GetUpdateManager(), nullptr);
+    const int32_t before = CalculateWorkerThreadCount(GetProcessorCount());
+    CPUUsageLayout budget{100};
+    ASSERT_TRUE(player_test::ReadFromFile(player_test::FileWithLayout(kClassLightmapSettings, budget), *lighting));
+    ASSERT_EQ(lighting->GetRuntimeCPUUsage(), 100);
+    if (CalculateWorkerThreadCount(GetProcessorCount()) == before)
+        GTEST_SKIP() << "one processor: every budget gives one thread";
+    gi_test::RefusingAllocator allocator("HLRTManager (properties)");
+    Geo::SetMemoryAllocator(&allocator);
+    manager->Update();
+    Geo::SetMemoryAllocator(nullptr);
+    EXPECT_EQ(manager->GetUpdateManager(), nullptr);
+    EXPECT_TRUE(store.removals.empty()) << "the data stays loaded";
+    manager->Update();
+    EXPECT_EQ(manager->GetUpdateManager(), nullptr);
+}
+
 TEST_F(RuntimeSyncTest, DebugTexturesShowOneSystemsAlbedoOrInputPointsAndRefuseOtherTypes)
 {
     manager->SyncGIData("Levels/GI/Sample");
@@ -216,6 +253,8 @@ TEST_F(RuntimeSyncTest, AnEmissionColourReachesTheSystemsEmissiveTexelsAndQueues
     // Through the module's interface, as the renderers' script calls reach it.
     IEnlighten* gi = Service<IEnlighten>::Get();
     ASSERT_NE(gi, nullptr) << "published at start-up";
+    EXPECT_FALSE(gi->SetRendererEmissiveColor(1001, ColorRGBA(1, 0.5f, 0, 1))) << "its system's data not loaded yet";
+    EXPECT_TRUE(manager->GetSendList().empty());
     gi->SyncGIData("Levels/GI/Sample");
     EXPECT_EQ(manager->GetLoadedSystems().Size(), 2u);
     EnlightenRuntimeManager::SystemData floor;
