@@ -8,7 +8,7 @@
 #include "Platform/enlighten/EnlightenUpdateManager.h"
 #include "core/files/FileUtilities.h"
 #include "core/files/PathNameUtility.h"
-#include "tests/GI/Enlighten/RefusingAllocator.h"
+#include "tests/Platform/enlighten/KitAllocators.h"
 #include "tests/support/ProcessTempFolder.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -164,7 +164,7 @@ TEST(RadiosityData, AllocatingTheAlbedoBuffersReplacesBothWithZeroedOnes)
     }
     for (const char* refused : {"albedo buffer", "emissive buffer"})
     {
-        gi_test::RefusingAllocator allocator(refused);
+        enlighten_test::RefusingAllocator allocator(refused);
         Geo::SetMemoryAllocator(&allocator);
         EXPECT_FALSE(system->AllocateAlbedoBuffers()) << refused;
         Geo::SetMemoryAllocator(nullptr);

@@ -15,7 +15,7 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/textures/Texture2D.h"
 #include "tests/GI/Enlighten/GISampleScene.h"
-#include "tests/GI/Enlighten/RefusingAllocator.h"
+#include "tests/Platform/enlighten/KitAllocators.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -196,7 +196,7 @@ TEST_F(RuntimeSyncTest, AChangedCPUBudgetWhoseManagerCannotBeMadeLeavesNoManager
     ASSERT_EQ(lighting->GetRuntimeCPUUsage(), 100);
     if (CalculateWorkerThreadCount(GetProcessorCount()) == before)
         GTEST_SKIP() << "one processor: every budget gives one thread";
-    gi_test::RefusingAllocator allocator("HLRTManager (properties)");
+    enlighten_test::RefusingAllocator allocator("HLRTManager (properties)");
     Geo::SetMemoryAllocator(&allocator);
     manager->Update();
     Geo::SetMemoryAllocator(nullptr);

@@ -6,6 +6,7 @@
 #include "Platform/enlighten/EnlightenPrecompute.h"
 #include "Platform/enlighten/internal/EnlightenBlocks.h"
 #include "Platform/enlighten/internal/EnlightenSolver.h"
+#include "tests/Platform/enlighten/KitAllocators.h"
 
 #include <gtest/gtest.h>
 
@@ -1414,35 +1415,18 @@ TEST(EnlightenBlocks, ReadWhatWasWrittenAndRefuseEveryShortenedCopy)
     DeleteRadProbeSetCore(probes);
 }
 
-namespace
-{
-// Counts the requests whose alignment is not a power of two of at least 8,
-// which the C library's aligned allocation does not promise to serve.
-class AlignmentCheckingAllocator final : public Geo::IGeoMemoryAllocator
-{
-public:
-    void* Allocate(size_t size, size_t alignment, const char* file, int line, const char* description) override
-    {
-        if (alignment < 8 || (alignment & (alignment - 1)) != 0)
-            ++bad;
-        return m_Inner.Allocate(size, alignment, file, line, description);
-    }
-    void Free(void* pointer, const char* file, int line, const char* description) override
-    {
-        m_Inner.Free(pointer, file, line, description);
-    }
-    int bad = 0;
-
-private:
-    Geo::AnsiAllocator m_Inner;
-};
-} // namespace
-
 // Every block the kit asks its allocator for, through a precompute, a
 // solve and a read, has a power-of-two alignment of at least 8.
 TEST(EnlightenAllocator, TheKitAsksOnlyForPowerOfTwoAlignments)
 {
-    AlignmentCheckingAllocator allocator;
+    int bad = 0;
+    enlighten_test::WatchingAllocator allocator(
+        [&bad](size_t, size_t alignment, const char*)
+        {
+            if (alignment < 8 || (alignment & (alignment - 1)) != 0)
+                ++bad;
+            return true;
+        });
     Geo::SetMemoryAllocator(&allocator);
     {
         Solve solve(new TestThreadGroup(2), true);
@@ -1455,7 +1439,7 @@ TEST(EnlightenAllocator, TheKitAsksOnlyForPowerOfTwoAlignments)
         }
     }
     Geo::SetMemoryAllocator(nullptr);
-    EXPECT_EQ(allocator.bad, 0);
+    EXPECT_EQ(bad, 0);
 }
 
 // A stream that takes its first `room` bytes and then refuses every write,
@@ -1659,36 +1643,18 @@ TEST(EnlightenBlocks, FlippedBytesNeverGiveABlockThatBreaksTheSolver)
     manager->Release();
 }
 
-namespace
-{
-// Remembers the size of the last block of one description.
-class SizeRecordingAllocator final : public Geo::IGeoMemoryAllocator
-{
-public:
-    explicit SizeRecordingAllocator(const char* watched) : m_Watched(watched) {}
-    void* Allocate(size_t size, size_t alignment, const char* file, int line, const char* description) override
-    {
-        if (description != nullptr && std::strcmp(description, m_Watched) == 0)
-            size_ = size;
-        return m_Inner.Allocate(size, alignment, file, line, description);
-    }
-    void Free(void* pointer, const char* file, int line, const char* description) override
-    {
-        m_Inner.Free(pointer, file, line, description);
-    }
-    size_t size_ = 0;
-
-private:
-    Geo::AnsiAllocator m_Inner;
-    const char* m_Watched;
-};
-} // namespace
-
 // The copy of a system's input lighting holds 4 floats per input point,
 // the last 1: the buffer the debug queries read.
 TEST(EnlightenQueries, TheInputLightingCopyHoldsFourFloatsPerPoint)
 {
-    SizeRecordingAllocator allocator("inputBuffer");
+    size_t recorded = 0;
+    enlighten_test::WatchingAllocator allocator(
+        [&recorded](size_t size, size_t, const char* description)
+        {
+            if (description != nullptr && std::strcmp(description, "inputBuffer") == 0)
+                recorded = size;
+            return true;
+        });
     Geo::SetMemoryAllocator(&allocator);
     {
         Solve solve(nullptr, false);
@@ -1698,7 +1664,7 @@ TEST(EnlightenQueries, TheInputLightingCopyHoldsFourFloatsPerPoint)
         CopyInputLightingBuffer(*solve.manager, CopyInputLightingBufferInfo{kWallId, &copy});
         ASSERT_NE(copy, nullptr);
         const int32_t n = solve.wall->GetInputWorkspace()->m_NumPoints;
-        EXPECT_EQ(allocator.size_, size_t(n) * 16);
+        EXPECT_EQ(recorded, size_t(n) * 16);
         const float* values = static_cast<const float*>(copy);
         for (int32_t i = 0; i < n; ++i)
             EXPECT_EQ(values[size_t(i) * 4 + 3], 1.0f) << "point " << i;
@@ -2198,27 +2164,6 @@ TEST(EnlightenBlocks, CoresAreMadeUpToEachCountsLimitAndNotPastIt)
     }
 }
 
-// Refuses every allocation of one description; counts the live blocks.
-class RefusingAllocator final : public Geo::IGeoMemoryAllocator
-{
-public:
-    explicit RefusingAllocator(const char* refused) : m_Refused(refused) {}
-    void* Allocate(size_t size, size_t alignment, const char* file, int line, const char* description) override
-    {
-        if (description != nullptr && std::strcmp(description, m_Refused) == 0)
-            return nullptr;
-        return m_Inner.Allocate(size, alignment, file, line, description);
-    }
-    void Free(void* pointer, const char* file, int line, const char* description) override
-    {
-        m_Inner.Free(pointer, file, line, description);
-    }
-    int64_t Live() const { return m_Inner.GetLiveBlockCount(); }
-
-private:
-    Geo::AnsiAllocator m_Inner;
-    const char* m_Refused;
-};
 
 // An object the kit allocator refuses is no object: the manager, a system or
 // a probe set comes back null and nothing of it stays allocated.
@@ -2229,7 +2174,7 @@ TEST(EnlightenUpdateManager, AManagerSystemOrProbeSetThatCannotBeAllocatedIsNull
     for (const char* refused : {"MultithreadCpuUpdateManager", "CpuSystem", "CpuProbeSet"})
     {
         SCOPED_TRACE(refused);
-        RefusingAllocator allocator(refused);
+        enlighten_test::RefusingAllocator allocator(refused);
         Geo::SetMemoryAllocator(&allocator);
         IUpdateManager* manager = MultithreadCpuUpdateManager::Create(UpdateManagerProperties());
         const bool managerRefused = std::strcmp(refused, "MultithreadCpuUpdateManager") == 0;
@@ -2273,7 +2218,7 @@ TEST(EnlightenBlocks, ABlockWhosePartCannotBeAllocatedIsRefusedAndLeavesNothing)
         for (const char* refused : refusedParts)
         {
             SCOPED_TRACE(refused);
-            RefusingAllocator allocator(refused);
+            enlighten_test::RefusingAllocator allocator(refused);
             Geo::SetMemoryAllocator(&allocator);
             Geo::MemoryStream in(e->bytes.data(), e->bytes.size());
             EXPECT_FALSE(e->read(in));
@@ -2572,7 +2517,7 @@ TEST(EnlightenPrecompute, ABlockThatCannotBeAllocatedFailsThePrecomputeAndLeaves
                                 "TextureAlbedoWorkspaceMaterialData", "RadProbeSetCore"})
     {
         SCOPED_TRACE(refused);
-        RefusingAllocator allocator(refused);
+        enlighten_test::RefusingAllocator allocator(refused);
         Geo::SetMemoryAllocator(&allocator);
         std::vector<PrecomputedSystem> systems;
         std::vector<RadProbeSetCore*> sets;
