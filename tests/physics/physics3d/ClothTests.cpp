@@ -711,6 +711,22 @@ TEST_F(ClothTest, ReadBackBlendsOnlyWithMotionConstraints)
     ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
     const Vector3f rest[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
     SkinnedVertex vertices[6];
+    // Stepped, then read at half weight: each vertex its particle's position,
+    // with no constraint to blend towards.
+    const auto expectSimulatedPositions = [&](const char* which)
+    {
+        StepClothScene(10);
+        cloth.SetSimulationWeight(0.5f);
+        cloth.ReadBack();
+        PxClothParticleData* particles = cloth.GetPlatformCloth()->lockParticleData(PxClothParticleDataFlag::eREAD);
+        ASSERT_NE(particles, nullptr);
+        for (int i = 0; i < 6; ++i)
+        {
+            const PxVec3 sim = particles->particles[i].pos;
+            EXPECT_EQ(vertices[i].position, Vector3f(sim.x, sim.y, sim.z)) << which << ", vertex " << i;
+        }
+        particles->unlock();
+    };
     for (int i = 0; i < 6; ++i)
         vertices[i] = {rest[i], Vector3f(0, 1, 0)};
     physics().UpdateClothSkinning(cloth, &vertices[0].position, nullptr, sizeof(SkinnedVertex), false);
@@ -762,17 +778,7 @@ TEST_F(ClothTest, ReadBackBlendsOnlyWithMotionConstraints)
         vertices[i] = {rest[i], Vector3f(0, 1, 0)};
     physics().UpdateClothSkinning(cloth, &vertices[0].position, nullptr, sizeof(SkinnedVertex), false);
     EXPECT_EQ(cloth.GetPlatformCloth()->getNbMotionConstraints(), 0u);
-    StepClothScene(10);
-    cloth.SetSimulationWeight(0.5f);
-    cloth.ReadBack();
-    data = cloth.GetPlatformCloth()->lockParticleData(PxClothParticleDataFlag::eREAD);
-    ASSERT_NE(data, nullptr);
-    for (int i = 0; i < 6; ++i)
-    {
-        const PxVec3 sim = data->particles[i].pos;
-        EXPECT_EQ(vertices[i].position, Vector3f(sim.x, sim.y, sim.z)) << "vertex " << i << ": the simulated position";
-    }
-    data->unlock();
+    expectSimulatedPositions("skinned at full weight again");
 
     // Constraints set, then the cloth made again: the new platform cloth has
     // none until they are set on it.
@@ -785,17 +791,7 @@ TEST_F(ClothTest, ReadBackBlendsOnlyWithMotionConstraints)
     cloth.SetSimulationWeight(1);
     physics().UpdateClothSkinning(cloth, &vertices[0].position, nullptr, sizeof(SkinnedVertex), false);
     EXPECT_EQ(cloth.GetPlatformCloth()->getNbMotionConstraints(), 0u);
-    StepClothScene(10);
-    cloth.SetSimulationWeight(0.5f);
-    cloth.ReadBack();
-    data = cloth.GetPlatformCloth()->lockParticleData(PxClothParticleDataFlag::eREAD);
-    ASSERT_NE(data, nullptr);
-    for (int i = 0; i < 6; ++i)
-    {
-        const PxVec3 sim = data->particles[i].pos;
-        EXPECT_EQ(vertices[i].position, Vector3f(sim.x, sim.y, sim.z)) << "vertex " << i << " of the new cloth";
-    }
-    data->unlock();
+    expectSimulatedPositions("the new cloth");
     cloth.ReleaseCloth();
 }
 // The skin comes in the renderer's frame; the platform cloth is moved to
