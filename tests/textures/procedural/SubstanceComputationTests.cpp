@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace
 {
@@ -152,6 +153,15 @@ protected:
         velto::test::ScopedLogCapture log;
         GetSubstanceSystem()->Update(true);
         return log.Messages();
+    }
+    // A second material of the same package, linked to a handle of its own.
+    std::unique_ptr<ProceduralMaterialData> LinkAnother()
+    {
+        auto other = std::make_unique<ProceduralMaterialData>(*d);
+        other->linkedData = SubstanceRef<SubstanceLinkedData>();
+        std::vector<ProceduralMaterialData*> list = {other.get()};
+        LinkProceduralMaterials(list);
+        return other;
     }
     SubstanceResults& Results() { return GetSubstanceSystem()->GetResults(); }
     void FreeResults()
@@ -750,11 +760,8 @@ unsigned ComputeTint(const ProceduralMaterialData& m)
 
 TEST_F(SubstanceComputation, TheActiveHandleGetsTheBudgetOfItsLevelThePreviousOneItsSecondLevel)
 {
-    ProceduralMaterialData* other = new ProceduralMaterialData(*d);
-    other->linkedData = SubstanceRef<SubstanceLinkedData>();
-    std::vector<ProceduralMaterialData*> list = {other};
-    LinkProceduralMaterials(list);
-    std::unique_ptr<ProceduralMaterialData> keep(other);
+    const std::unique_ptr<ProceduralMaterialData> keep = LinkAnother();
+    ProceduralMaterialData* other = keep.get();
     ASSERT_TRUE(other->linkedData);
     ASSERT_NE(other->linkedData->engineHandle, d->linkedData->engineHandle);
     SubstanceSystem& system = *GetSubstanceSystem();
@@ -807,11 +814,8 @@ TEST_F(SubstanceComputation, TheActiveHandleGetsTheBudgetOfItsLevelThePreviousOn
 // current, and removing another leaves the current one to get it.
 TEST_F(SubstanceComputation, RemovingAHandleForgetsItOnlyWhenItIsTheCurrentOne)
 {
-    ProceduralMaterialData* other = new ProceduralMaterialData(*d);
-    other->linkedData = SubstanceRef<SubstanceLinkedData>();
-    std::vector<ProceduralMaterialData*> list = {other};
-    LinkProceduralMaterials(list);
-    std::unique_ptr<ProceduralMaterialData> keep(other);
+    const std::unique_ptr<ProceduralMaterialData> keep = LinkAnother();
+    ProceduralMaterialData* other = keep.get();
     ASSERT_TRUE(other->linkedData);
     SubstanceSystem& system = *GetSubstanceSystem();
     const uint64_t MiB = uint64_t(1) << 20;
