@@ -52,7 +52,14 @@ HLRTManager* CreateHLRTManager(const Enlighten::UpdateManagerProperties& propert
 {
     void* block = Geo::AlignedMalloc(sizeof(HLRTManager), alignof(HLRTManager), "Runtime/GI/Enlighten/HLRTManager",
                                      __LINE__, "HLRTManager (properties)");
-    return block ? new (block) HLRTManager(properties) : nullptr;
+    if (block == nullptr)
+    {
+        // The manager would have owned the thread group: none does now.
+        if (properties.m_ThreadGroup != nullptr)
+            properties.m_ThreadGroup->Release();
+        return nullptr;
+    }
+    return new (block) HLRTManager(properties);
 }
 
 int32_t CalculateWorkerThreadCountForUsage(int32_t processorCount, int32_t usagePercent)

@@ -25,6 +25,8 @@ protected:
     Enlighten::CpuSystem* CreateSystem() override;
 };
 
+// The manager owns the properties' thread group; when it cannot be made
+// (null), the group is released.
 HLRTManager* CreateHLRTManager(const Enlighten::UpdateManagerProperties& properties);
 
 // The lighting settings' CPU budget (25 % without them) of the processors,

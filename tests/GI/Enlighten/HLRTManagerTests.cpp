@@ -6,6 +6,7 @@
 #include "Runtime/objects/GameManager.h"
 
 #include "Platform/enlighten/EnlightenPrecompute.h"
+#include "tests/Platform/enlighten/KitAllocators.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,28 @@ TEST(HLRTManager, SolvesOnTheWorkerThroughTheThreadGroupAndMakesSystemsByTheFact
     HLRTManager::SetSystemFactory(nullptr);
     for (Enlighten::PrecomputedSystem& s : data)
         Enlighten::ReleasePrecomputedSystem(s);
+}
+
+// The manager owns the thread group it is given; one the kit's allocator
+// cannot make owns nothing, and the group is released rather than lost.
+TEST(HLRTManagerTest, AManagerThatCannotBeMadeReleasesItsThreadGroup)
+{
+    struct CountingGroup final : Enlighten::IThreadGroup
+    {
+        void CreateThreads() override {}
+        void DestroyThreads() override {}
+        int32_t GetNumThreads() const override { return 1; }
+        void RunTasks(Enlighten::ThreadGroupTask*, const char*) override {}
+        void Release() override { ++released; }
+        int released = 0;
+    } group;
+    Enlighten::UpdateManagerProperties props;
+    props.m_ThreadGroup = &group;
+    enlighten_test::RefusingAllocator allocator("HLRTManager (properties)");
+    Geo::SetMemoryAllocator(&allocator);
+    EXPECT_EQ(CreateHLRTManager(props), nullptr);
+    Geo::SetMemoryAllocator(nullptr);
+    EXPECT_EQ(group.released, 1);
 }
 
 } // namespace
