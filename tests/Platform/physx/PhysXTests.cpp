@@ -1242,6 +1242,7 @@ TEST_F(PhysXStandIn, ARayOfTheLargestDistanceFindsTheNearestShape)
         for (PxRigidStatic* a : actors)
             a->release();
     }
+    floor->release();
     // The only actor a thin wall far off: a ray reaches its face, at the
     // far end of everything the scene holds.
     PxRigidStatic* wall = AddStatic(PxBoxGeometry(PxVec3(0.05f, 1, 1)), PxTransform(PxVec3(20, 0, 0), PxQuat()));
