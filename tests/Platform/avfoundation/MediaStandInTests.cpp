@@ -325,15 +325,20 @@ TEST_F(MediaTest, AnItemThatCannotPlayFailsWithTheSystemsError)
     const struct
     {
         std::string path;
+        AVKeyValueStatus loading; // of the asset's keys
         int code;
         const char* description;
     } cases[] = {
-        {media_test::WriteMediaFile("nothing-to-play.mp4", nothingToPlay), -11828, "Cannot Open"},
-        {(media_test::Folder() / "missing.mp4").string(), -11800, "The operation could not be completed"},
+        {media_test::WriteMediaFile("nothing-to-play.mp4", nothingToPlay), AVKeyValueStatusLoaded, -11828,
+         "Cannot Open"},
+        {(media_test::Folder() / "missing.mp4").string(), AVKeyValueStatusFailed, -11800,
+         "The operation could not be completed"},
     };
     for (const auto& c : cases)
     {
-        AVPlayerItemRef item = AVPlayerItem::Create(LoadedAsset(c.path));
+        const AVURLAssetRef asset = LoadedAsset(c.path);
+        EXPECT_EQ(asset->StatusOfValueForKey("playable", nullptr), c.loading) << c.path << ", asked without an error";
+        AVPlayerItemRef item = AVPlayerItem::Create(asset);
         item->ResolveStatus();
         EXPECT_EQ(item->Status(), AVPlayerItemStatusFailed) << c.path;
         ASSERT_TRUE(item->Error()) << c.path;
