@@ -436,6 +436,9 @@ TEST_F(MediaTest, AnItemPlaysToItsEndAgainAfterASeekOrAsANewItem)
     };
     playOut();
     ASSERT_EQ(ends.size(), 1u);
+    // Played again where it ended, it has nothing left to play: no second end.
+    playOut();
+    EXPECT_EQ(ends.size(), 1u);
     // Sought back, it plays to its end once more.
     player->SeekToTime(CMTimeMakeWithSeconds(2.5, 600));
     playOut();
