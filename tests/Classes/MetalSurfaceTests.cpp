@@ -361,6 +361,8 @@ TEST_F(MetalVideoCache, FramesOfTheSameSizeAreWrittenIntoTheSameMetalTexture)
     ASSERT_NE(first, nullptr);
     mtl::Texture* texture = reinterpret_cast<mtl::Texture*>(GetVideoFrameNativeTexture(first));
     ASSERT_NE(texture, nullptr);
+    // Held here, a replacement texture cannot take its address.
+    const mtl::Ref<mtl::Texture> held(texture);
     EXPECT_EQ(texels(texture), std::vector<uint8_t>(32, 40));
     VideoFrameTexture* second = CreateVideoFrameTexture(cache, frame(200, 4));
     ASSERT_NE(second, nullptr);

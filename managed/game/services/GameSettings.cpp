@@ -270,7 +270,8 @@ void GameSettings::Save()
 
 bool GameSettings::TutorialSeen(String* levelName)
 {
-    if (levelName == nullptr || tutorialsSeen == nullptr)
+    // An empty name is never marked; a stored list may still hold an empty entry.
+    if (levelName == nullptr || levelName->length == 0 || tutorialsSeen == nullptr)
         return false;
     const std::string seen = "," + ambrel::StringToUTF8(tutorialsSeen);
     return seen.find("," + ambrel::StringToUTF8(levelName) + ",") != std::string::npos;

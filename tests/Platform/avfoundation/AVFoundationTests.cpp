@@ -1,5 +1,6 @@
 #include "tests/Platform/avfoundation/MediaTestSupport.h"
 
+#include <bit>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -165,6 +166,106 @@ TEST_F(MediaTest, AMovieOfACodecOutsideTheAcceptedDecodersOffersNoTrackOfIt)
     EXPECT_TRUE(asset->TracksWithMediaType(AVMediaTypeVideo).empty());
     EXPECT_EQ(asset->TracksWithMediaType(AVMediaTypeAudio).size(), 1u);
     EXPECT_TRUE(asset->IsPlayable());
+}
+
+namespace
+{
+// Bits of a byte string, most significant first, as a video header packs them.
+struct HeaderBits
+{
+    std::vector<uint8_t>& bytes;
+    size_t bit;
+    uint32_t Read(int n)
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i, ++bit)
+            v = v << 1 | uint32_t(bytes.at(bit / 8) >> (7 - bit % 8) & 1);
+        return v;
+    }
+    void Write(size_t at, int n, uint32_t v)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const size_t b = at + size_t(i);
+            const uint8_t mask = uint8_t(0x80 >> (b % 8));
+            bytes.at(b / 8) = uint8_t((v >> (n - 1 - i) & 1) ? bytes[b / 8] | mask : bytes[b / 8] & ~mask);
+        }
+    }
+};
+
+// The sample movie with its video claiming frames of width x height: in the
+// track's sample entry and in the stream header of its description (the
+// video object layer); the coded frames are still 320 x 240. Empty when the
+// file is not as expected.
+std::vector<uint8_t> MovieClaimingFrameSize(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> bytes = media_test::MovieBytes();
+    const uint8_t entry[4] = {'m', 'p', '4', 'v'}, layer[3] = {0, 0, 1};
+    const auto at = std::search(bytes.begin(), bytes.end(), entry, entry + 4);
+    if (bytes.end() - at < 32 || at[28] != 320 >> 8 || at[29] != (320 & 255) || at[31] != 240)
+        return {};
+    at[28] = uint8_t(width >> 8), at[29] = uint8_t(width), at[30] = uint8_t(height >> 8), at[31] = uint8_t(height);
+    auto vol = at;
+    do
+        vol = std::search(vol + 1, bytes.end(), layer, layer + 3);
+    while (bytes.end() - vol > 16 && (vol[3] & 0xf0) != 0x20);
+    if (bytes.end() - vol <= 16)
+        return {};
+    HeaderBits bits{bytes, size_t(vol - bytes.begin() + 4) * 8};
+    bits.Read(9); // random access, object type
+    if (bits.Read(1)) // layer identifier: version, priority
+        bits.Read(7);
+    if (bits.Read(4) == 15) // extended pixel aspect
+        bits.Read(16);
+    if (bits.Read(1)) // control parameters: chroma, delay, then buffer parameters
+    {
+        bits.Read(3);
+        if (bits.Read(1))
+            bits.Read(79);
+    }
+    if (bits.Read(2) != 0) // rectangular only
+        return {};
+    bits.Read(1);
+    const uint32_t resolution = bits.Read(16);
+    bits.Read(1);
+    if (bits.Read(1)) // fixed rate: an increment of as many bits as the resolution needs
+        bits.Read(std::max(1, int(std::bit_width(resolution - 1))));
+    bits.Read(1);
+    const size_t widthAt = bits.bit;
+    if (bits.Read(13) != 320 || bits.Read(1) != 1 || bits.Read(13) != 240)
+        return {};
+    bits.Write(widthAt, 13, width);
+    bits.Write(widthAt + 14, 13, height);
+    return bytes;
+}
+} // namespace
+
+TEST_F(MediaTest, AMovieOfFramesLargerThanTheLargestSideOffersNoVideoTrack)
+{
+    // A frame side above 4096 is refused before anything is decoded; the
+    // sound still plays.
+    const struct
+    {
+        uint32_t width, height;
+        bool video;
+    } cases[] = {{4096, 240, true}, {320, 4096, true}, {4097, 240, false}, {320, 4097, false}, {8000, 6000, false}};
+    for (const auto& c : cases)
+    {
+        const std::vector<uint8_t> bytes = MovieClaimingFrameSize(c.width, c.height);
+        ASSERT_FALSE(bytes.empty());
+        const std::string name = "claims-" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".mp4";
+        AVURLAssetRef asset = LoadedAsset(media_test::WriteMediaFile(name, bytes));
+        EXPECT_EQ(asset->StatusOfValueForKey("playable", nullptr), AVKeyValueStatusLoaded) << name;
+        const std::vector<AVAssetTrack> video = asset->TracksWithMediaType(AVMediaTypeVideo);
+        ASSERT_EQ(video.size(), c.video ? 1u : 0u) << name;
+        if (c.video)
+        {
+            EXPECT_EQ(video[0].naturalSize.width, c.width) << name;
+            EXPECT_EQ(video[0].naturalSize.height, c.height) << name;
+        }
+        EXPECT_EQ(asset->TracksWithMediaType(AVMediaTypeAudio).size(), 1u) << name;
+        EXPECT_TRUE(asset->IsPlayable()) << name;
+    }
 }
 
 namespace

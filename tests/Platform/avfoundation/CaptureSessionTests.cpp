@@ -277,3 +277,35 @@ TEST(CaptureDevice, ThePatternsBandIsTheTopFifth)
         EXPECT_EQ(at(20, 5)[1], l.level) << "frame " << l.frame;
     }
 }
+
+TEST(CaptureDevice, ThePatternsBarsMoveAStepOfOneSixtyFourthOfTheWidthEachFrame)
+{
+    // Frame n's bars are frame 0's moved right by n * width / 64, wrapping
+    // round: the near-black last bar ends just left of where the white first
+    // bar now starts.
+    const struct
+    {
+        int width;
+        int64_t frame;
+        int shift; // where the white bar starts
+    } cases[] = {{64, 3, 3}, {128, 1, 2}, {128, 5, 10}, {640, 10, 100}, {640, 63, 630}, {128, 64, 0}, {128, 70, 12}};
+    for (const auto& c : cases)
+    {
+        CVPixelBuffer pixels;
+        pixels.width = c.width;
+        pixels.height = 10;
+        pixels.bytesPerRow = c.width * 4;
+        pixels.data.resize(size_t(pixels.bytesPerRow) * 10);
+        DrawTestPattern(pixels, c.frame);
+        auto colour = [&](int x) {
+            const uint8_t* p = pixels.data.data() + size_t(5 * pixels.bytesPerRow) + size_t(x) * 4;
+            return std::vector<uint8_t>(p, p + 4);
+        };
+        const std::vector<uint8_t> white{255, 255, 255, 255}, nearBlack{16, 16, 16, 255}, yellow{0, 255, 255, 255};
+        const int bar = c.width / 8;
+        EXPECT_EQ(colour(c.shift), white) << c.width << " frame " << c.frame;
+        EXPECT_EQ(colour((c.shift + c.width - 1) % c.width), nearBlack) << c.width << " frame " << c.frame;
+        EXPECT_EQ(colour((c.shift + bar - 1) % c.width), white) << c.width << " frame " << c.frame;
+        EXPECT_EQ(colour((c.shift + bar) % c.width), yellow) << c.width << " frame " << c.frame;
+    }
+}

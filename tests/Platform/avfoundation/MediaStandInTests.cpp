@@ -309,6 +309,44 @@ TEST_F(MediaTest, AnItemsObserversHearItsStatusOnceUntilRemoved)
     EXPECT_EQ(heard, (std::vector<int>{1, 3}));
 }
 
+TEST_F(MediaTest, AnItemThatCannotPlayFailsWithTheSystemsError)
+{
+    // The sound's sample entry and description, too, name a codec no decoder
+    // knows: the file opens but has nothing to play.
+    std::vector<uint8_t> nothingToPlay = media_test::MovieOfSoundOnly();
+    const uint8_t entry[4] = {'m', 'p', '4', 'a'}, esds[4] = {'e', 's', 'd', 's'};
+    const auto sound = std::search(nothingToPlay.begin(), nothingToPlay.end(), entry, entry + 4);
+    const auto second = std::search(std::search(nothingToPlay.begin(), nothingToPlay.end(), esds, esds + 4) + 4,
+                                    nothingToPlay.end(), esds, esds + 4);
+    ASSERT_LT(second + 21, nothingToPlay.end());
+    ASSERT_EQ(second[21], 0x40) << "MPEG-4 audio";
+    std::copy_n("zzzz", 4, sound);
+    second[21] = 0xfe;
+    const struct
+    {
+        std::string path;
+        AVKeyValueStatus loading; // of the asset's keys
+        int code;
+        const char* description;
+    } cases[] = {
+        {media_test::WriteMediaFile("nothing-to-play.mp4", nothingToPlay), AVKeyValueStatusLoaded, -11828,
+         "Cannot Open"},
+        {(media_test::Folder() / "missing.mp4").string(), AVKeyValueStatusFailed, -11800,
+         "The operation could not be completed"},
+    };
+    for (const auto& c : cases)
+    {
+        const AVURLAssetRef asset = LoadedAsset(c.path);
+        EXPECT_EQ(asset->StatusOfValueForKey("playable", nullptr), c.loading) << c.path << ", asked without an error";
+        AVPlayerItemRef item = AVPlayerItem::Create(asset);
+        item->ResolveStatus();
+        EXPECT_EQ(item->Status(), AVPlayerItemStatusFailed) << c.path;
+        ASSERT_TRUE(item->Error()) << c.path;
+        EXPECT_EQ(item->Error()->code, c.code) << c.path;
+        EXPECT_EQ(item->Error()->localizedDescription, c.description) << c.path;
+    }
+}
+
 // A removed observer's slot may still hold its id: removing it again must
 // not find it there and drop a live one.
 TEST_F(MediaTest, AnObserverRemovedTwiceLeavesTheOthersListening)
@@ -398,6 +436,9 @@ TEST_F(MediaTest, AnItemPlaysToItsEndAgainAfterASeekOrAsANewItem)
     };
     playOut();
     ASSERT_EQ(ends.size(), 1u);
+    // Played again where it ended, it has nothing left to play: no second end.
+    playOut();
+    EXPECT_EQ(ends.size(), 1u);
     // Sought back, it plays to its end once more.
     player->SeekToTime(CMTimeMakeWithSeconds(2.5, 600));
     playOut();

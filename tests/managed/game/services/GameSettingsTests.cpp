@@ -523,6 +523,20 @@ TEST_F(GameSettingsTest, ALevelsTutorialIsSeenOnceMarkedAndStaysSeenInLaterRuns)
     EXPECT_FALSE(next->TutorialSeen(ambrel::NewString("Level1")));
 }
 
+TEST_F(GameSettingsTest, AStoredTutorialListWithEmptyEntriesSeesNoUnnamedLevel)
+{
+    // Written by hand or damaged: empty entries name no level.
+    for (const char* stored : {",Level12,,Level3,", ",", ",,"})
+    {
+        PlayerPrefs::DeleteAll();
+        PlayerPrefs::SetString(GameSettings::kTutorialsSeenKey, stored);
+        GameSettings* s = NewRun();
+        EXPECT_FALSE(s->TutorialSeen(nullptr)) << stored;
+        EXPECT_FALSE(s->TutorialSeen(ambrel::NewString(""))) << stored;
+        EXPECT_EQ(s->TutorialSeen(ambrel::NewString("Level3")), std::string(stored).size() > 2) << stored;
+    }
+}
+
 // Clearing the preferences puts the fields back too, so the next save
 // writes first-run values, not the old ones.
 TEST_F(GameSettingsTest, ClearAllAlsoClearsTheFields)
