@@ -18,6 +18,7 @@
 #include "Runtime/textures/BuiltinTextures.h"
 #include "Runtime/textures/Texture2D.h"
 #include "tests/GI/Enlighten/MemoryDataStore.h"
+#include "tests/GI/Enlighten/RuntimeManagerWorld.h"
 #include "tests/GI/LightTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -101,47 +102,27 @@ public:
     std::vector<float> environment;
 };
 
-EnlightenSceneMapping gMapping;
-const EnlightenSceneMapping* TestMapping()
-{
-    return &gMapping;
-}
-const GISceneMappingSource kMappingSource{&TestMapping};
+using gi_test::gMapping;
 
-class RuntimeManagerTest : public gi_test::LightFixture
+class RuntimeManagerTest : public gi_test::RuntimeManagerWorld
 {
 protected:
     void SetUp() override
     {
         device = std::make_unique<velto::test::RecordingGfxDevice>();
         SetGfxDevice(device.get());
-        render = NewObject<RenderSettings>();
-        render->Reset();
-        SetManagerSlot(kRenderSettingsSlot, render);
-        manager = std::make_unique<EnlightenRuntimeManager>();
-        moduleManager = GetEnlightenRuntimeManager();
-        SetEnlightenRuntimeManager(manager.get());
+        RuntimeManagerWorld::SetUp();
         manager->InstallUpdateManager(&kit);
-        Service<const GISceneMappingSource>::Set(&kMappingSource);
     }
     void TearDown() override
     {
         manager->InstallUpdateManager(nullptr);
-        manager.reset();
-        SetEnlightenRuntimeManager(moduleManager);
-        Service<const GISceneMappingSource>::Set(nullptr);
-        gMapping = EnlightenSceneMapping();
-        SetManagerSlot(kRenderSettingsSlot, nullptr);
-        DestroySingleObject(render);
-        LightFixture::TearDown();
+        RuntimeManagerWorld::TearDown();
         SetGfxDevice(nullptr);
     }
 
     std::unique_ptr<velto::test::RecordingGfxDevice> device;
-    RenderSettings* render = nullptr;
     RecordingUpdateManager kit;
-    std::unique_ptr<EnlightenRuntimeManager> manager;
-    EnlightenRuntimeManager* moduleManager = nullptr;
 };
 } // namespace
 

@@ -17,6 +17,7 @@
 #include "Runtime/textures/Texture2D.h"
 #include "core/base/Service.h"
 #include "tests/GI/Enlighten/MemoryDataStore.h"
+#include "tests/GI/Enlighten/RuntimeManagerWorld.h"
 #include "tests/GI/LightTestSupport.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
@@ -30,12 +31,7 @@ using gi_test::MemoryDataStore;
 
 namespace
 {
-EnlightenSceneMapping gMapping;
-const EnlightenSceneMapping* TestMapping()
-{
-    return &gMapping;
-}
-const GISceneMappingSource kMappingSource{&TestMapping};
+using gi_test::gMapping;
 
 // Keeps the immediate-mode lines it is given, with the world matrix each
 // was drawn under, and each quad's vertices with the texture coordinate each
@@ -153,34 +149,14 @@ struct OverlayScene
 
 // A runtime manager with nothing installed, the scene mapping above and the
 // render settings it reads.
-class GIDebugOverlayTest : public gi_test::LightFixture
+class GIDebugOverlayTest : public gi_test::RuntimeManagerWorld
 {
 protected:
     void SetUp() override
     {
         shaders_test::EnsureShaderWorld();
-        render = NewObject<RenderSettings>();
-        render->Reset();
-        SetManagerSlot(kRenderSettingsSlot, render);
-        manager = std::make_unique<EnlightenRuntimeManager>();
-        moduleManager = GetEnlightenRuntimeManager();
-        SetEnlightenRuntimeManager(manager.get());
-        Service<const GISceneMappingSource>::Set(&kMappingSource);
+        RuntimeManagerWorld::SetUp();
     }
-    void TearDown() override
-    {
-        manager.reset();
-        SetEnlightenRuntimeManager(moduleManager);
-        Service<const GISceneMappingSource>::Set(nullptr);
-        gMapping = EnlightenSceneMapping();
-        SetManagerSlot(kRenderSettingsSlot, nullptr);
-        DestroySingleObject(render);
-        LightFixture::TearDown();
-    }
-
-    RenderSettings* render = nullptr;
-    std::unique_ptr<EnlightenRuntimeManager> manager;
-    EnlightenRuntimeManager* moduleManager = nullptr;
 };
 } // namespace
 
