@@ -201,6 +201,14 @@ struct Solve
     }
 };
 
+// Two solves of the scene came to the same atlases and probe values.
+void ExpectTheSameOutputs(const Solve& a, const Solve& b)
+{
+    EXPECT_EQ(a.Output(a.floor), b.Output(b.floor)) << "floor";
+    EXPECT_EQ(a.Output(a.wall), b.Output(b.wall)) << "wall";
+    EXPECT_EQ(a.probeOutput, b.probeOutput) << "probes";
+}
+
 // Floor texels near the wall (v near 1) and far from it.
 constexpr int kNearY = 14, kFarY = 1, kMidX = 8;
 
@@ -591,9 +599,7 @@ TEST(EnlightenSolver, TheDefaultWorkerPropertiesAreTheKitsDocumentedOnes)
         s->manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 0.8f, 0.6f), 1, 0, 0, 1);
         s->Steps(4);
     }
-    EXPECT_EQ(implicit.Output(implicit.floor), sent.Output(sent.floor));
-    EXPECT_EQ(implicit.Output(implicit.wall), sent.Output(sent.wall));
-    EXPECT_EQ(implicit.probeOutput, sent.probeOutput);
+    ExpectTheSameOutputs(implicit, sent);
 }
 
 TEST(EnlightenSolver, ThreadedAndSingleThreadedSolvesWriteTheSameBytes)
@@ -606,9 +612,7 @@ TEST(EnlightenSolver, ThreadedAndSingleThreadedSolvesWriteTheSameBytes)
         s->manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 0.8f, 0.6f), 1, 0, 0, 1);
         s->Steps(5);
     }
-    EXPECT_EQ(threaded.Output(threaded.floor), single.Output(single.floor));
-    EXPECT_EQ(threaded.Output(threaded.wall), single.Output(single.wall));
-    EXPECT_EQ(threaded.probeOutput, single.probeOutput);
+    ExpectTheSameOutputs(threaded, single);
     EXPECT_GT(group->m_Batches.load(), 0);
     EXPECT_EQ(group->m_Created.load(), 1);
     threaded.manager->StopWorker();
@@ -820,9 +824,7 @@ TEST(EnlightenSolver, ThreadsAreWokenOnlyForWorkAndWhatTheyLeaveIsStillSolved)
         solve->manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
         solve->Steps(2);
     }
-    EXPECT_EQ(stopped.Output(stopped.floor), alone.Output(alone.floor));
-    EXPECT_EQ(stopped.Output(stopped.wall), alone.Output(alone.wall));
-    EXPECT_EQ(stopped.probeOutput, alone.probeOutput);
+    ExpectTheSameOutputs(stopped, alone);
     EXPECT_NE(alone.probeOutput[0], -1.0f) << "the probes were solved";
 }
 
