@@ -63,6 +63,15 @@ protected:
         sample.material->GetInputs().push_back(time);
         return sample.material->GetInputs().back();
     }
+    // The sample's textures and material loaded as a scene loads them, the
+    // material set to generate.
+    void LoadSampleToGenerate()
+    {
+        sample.material->SetLoadingBehavior(LoadGenerate);
+        sample.diffuse->PostLoad(kPostLoadFromFile);
+        sample.normal->PostLoad(kPostLoadFromFile);
+        sample.material->PostLoad(kPostLoadFromFile);
+    }
     databuild::SampleProceduralMaterial sample;
     std::vector<Object*> objects;
 };
@@ -225,11 +234,7 @@ TEST_F(ProceduralMaterials, WakingASleepingCloneIsAllItsFirstRequestDoes)
 
 TEST_F(ProceduralMaterials, ReloadTouchesOnlyMaterialsWhoseTexturesHoldPixels)
 {
-    ProceduralMaterial& m = *sample.material;
-    m.SetLoadingBehavior(LoadGenerate);
-    sample.diffuse->PostLoad(kPostLoadFromFile);
-    sample.normal->PostLoad(kPostLoadFromFile);
-    m.PostLoad(kPostLoadFromFile);
+    LoadSampleToGenerate();
     GetSubstanceSystem()->WaitForIdle();
     ASSERT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
     const size_t uploads = device.uploads.size();
@@ -251,11 +256,7 @@ TEST_F(ProceduralMaterials, ReloadTouchesOnlyMaterialsWhoseTexturesHoldPixels)
 // still unloaded and generated again.
 TEST_F(ProceduralMaterials, AReloadPassesOverATextureThatIsGone)
 {
-    ProceduralMaterial& m = *sample.material;
-    m.SetLoadingBehavior(LoadGenerate);
-    sample.diffuse->PostLoad(kPostLoadFromFile);
-    sample.normal->PostLoad(kPostLoadFromFile);
-    m.PostLoad(kPostLoadFromFile);
+    LoadSampleToGenerate();
     GetSubstanceSystem()->WaitForIdle();
     ASSERT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
     DestroySingleObject(sample.normal);
@@ -270,11 +271,7 @@ TEST_F(ProceduralMaterials, AReloadPassesOverATextureThatIsGone)
 // pending when it starts is uploaded, then unloaded and generated again.
 TEST_F(ProceduralMaterials, AReloadFirstWaitsForTheGenerationUnderWay)
 {
-    ProceduralMaterial& m = *sample.material;
-    m.SetLoadingBehavior(LoadGenerate);
-    sample.diffuse->PostLoad(kPostLoadFromFile);
-    sample.normal->PostLoad(kPostLoadFromFile);
-    m.PostLoad(kPostLoadFromFile);
+    LoadSampleToGenerate();
     ASSERT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadPlaceholder);
     const size_t uploads = device.uploads.size();
     ReloadProceduralMaterials(true, true);
@@ -345,11 +342,7 @@ TEST_F(ProceduralMaterials, WithoutASystemAReloadStillUploadsStoredPixelsAgain)
 
 TEST_F(ProceduralMaterials, TextureReloadAndLimitChangeRegenerate)
 {
-    ProceduralMaterial& m = *sample.material;
-    m.SetLoadingBehavior(LoadGenerate);
-    sample.diffuse->PostLoad(kPostLoadFromFile);
-    sample.normal->PostLoad(kPostLoadFromFile);
-    m.PostLoad(kPostLoadFromFile);
+    LoadSampleToGenerate();
     GetSubstanceSystem()->WaitForIdle();
     size_t uploads = device.uploads.size();
     Texture::ReloadAll(true, true);
@@ -806,11 +799,7 @@ TEST_F(ProceduralMaterials, ALoadIsNotReadyWhileProceduralWorkRunsAndTheLoadingS
 {
     LoadOperation* load = new LoadOperation();
     EXPECT_TRUE(load->IsReadyForIntegration(INT_MAX)) << "nothing queued, nothing generating";
-    ProceduralMaterial& m = *sample.material;
-    m.SetLoadingBehavior(LoadGenerate);
-    sample.diffuse->PostLoad(kPostLoadFromFile);
-    sample.normal->PostLoad(kPostLoadFromFile);
-    m.PostLoad(kPostLoadFromFile);
+    LoadSampleToGenerate();
     ASSERT_TRUE(GetSubstanceSystem()->IsBusy());
     EXPECT_FALSE(load->IsReadyForIntegration(INT_MAX)) << "empty queue, but generating";
     ASSERT_TRUE(StepLoadingUntilIdle()) << "the loading step never ran the system's update";
@@ -823,10 +812,7 @@ TEST_F(ProceduralMaterials, ALoadIsNotReadyWhileProceduralWorkRunsAndTheLoadingS
 TEST_F(ProceduralMaterials, WaitingForTheWorkReportsItsShareOfTheProgressScale)
 {
     ProceduralMaterial& m = *sample.material;
-    m.SetLoadingBehavior(LoadGenerate);
-    sample.diffuse->PostLoad(kPostLoadFromFile);
-    sample.normal->PostLoad(kPostLoadFromFile);
-    m.PostLoad(kPostLoadFromFile);
+    LoadSampleToGenerate();
     ASSERT_TRUE(GetSubstanceSystem()->IsBusy());
     float progress = -1.0f;
     SubstanceSystem::ProgressRecord record{&progress, 0.5f, 0, 4};
@@ -866,11 +852,7 @@ TEST_F(ProceduralMaterials, CollectingUnusedAssetsMovesProceduralWorkOn)
 {
     for (Object* object : objects)
         object->SetHideFlags(object->GetHideFlags() | 32);
-    ProceduralMaterial& m = *sample.material;
-    m.SetLoadingBehavior(LoadGenerate);
-    sample.diffuse->PostLoad(kPostLoadFromFile);
-    sample.normal->PostLoad(kPostLoadFromFile);
-    m.PostLoad(kPostLoadFromFile);
+    LoadSampleToGenerate();
     ASSERT_TRUE(GetSubstanceSystem()->IsBusy());
     // Nothing else updates the system here: only the collection's step can
     // bring the outputs to their textures.
