@@ -32,6 +32,10 @@ if(VELTO_SANITIZE)
       target_compile_definitions(velto_flags INTERFACE VELTO_ASAN=1)
       # The native parts that only managed finalizers free (see the file).
       set(VELTO_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+      # An index past a container's size reads memory the container owns
+      # (its spare capacity, a fixed array's next member), which the address
+      # check does not see; the library's own bounds checks do.
+      add_compile_definitions(_GLIBCXX_ASSERTIONS)
     endif()
   endforeach()
   set(_san_flags ${VELTO_SANITIZE})
