@@ -136,8 +136,12 @@ BaseRenderer* RendererScene::RemoveRenderer(SceneHandle handle)
         }
         return removed;
     }
-    // Pending handles must not be moved by the swap below.
+    // Pending handles must not be moved by the swap below. Applying them may
+    // move this renderer's own node into a freed slot, telling it its new handle.
     ApplyPendingRemovals();
+    if (const Renderer* r = dynamic_cast<const Renderer*>(removed))
+        handle = r->GetSceneHandle();
+    VELTO_ASSERT(handle >= 0 && handle < GetNodeCount() && m_Nodes[size_t(handle)].renderer == removed);
     RemoveUnlocked(handle);
     return removed;
 }

@@ -69,6 +69,37 @@ TEST(RendererScene, RenderersEnterAtThePassAndLeaveAtOnce)
     EXPECT_EQ(GetRendererScene().GetNodeCount(), 0);
 }
 
+// A removal under the lock (a script's destroy during the cull) waits; the
+// next removal applies it first, which moves the last node into the freed
+// slot. The node then removed is the caller's, wherever it moved.
+TEST(RendererScene, ARemovalAfterOneWaitingForTheLockTakesItsOwnNodeWhereverItMoved)
+{
+    RendererObject objects[] = {MakeRendererObject("A"), MakeRendererObject("B"), MakeRendererObject("C")};
+    Renderer::ProcessPendingSceneRegistrations(true);
+    RendererScene& scene = GetRendererScene();
+    ASSERT_EQ(scene.GetNodeCount(), 3);
+    // By their nodes: the first, the middle and the last.
+    RendererObject* at[3] = {};
+    for (RendererObject& o : objects)
+        at[o.renderer->GetSceneHandle()] = &o;
+    ASSERT_TRUE(at[0] && at[1] && at[2]);
+
+    scene.SetLocked(true);
+    at[0]->renderer->SetEnabled(false);
+    scene.SetLocked(false);
+    ASSERT_EQ(scene.GetPendingRemovals().size(), 1u);
+
+    at[2]->renderer->SetEnabled(false);
+    ASSERT_EQ(scene.GetNodeCount(), 1);
+    const int handle = at[1]->renderer->GetSceneHandle();
+    ASSERT_EQ(handle, 0);
+    EXPECT_EQ(scene.GetNode(handle).renderer, static_cast<BaseRenderer*>(at[1]->renderer)) << "the middle one keeps a node";
+
+    for (RendererObject& o : objects)
+        DestroyGameObjectHierarchy(*o.go);
+    EXPECT_EQ(scene.GetNodeCount(), 0);
+}
+
 TEST(RendererScene, SortingKeysAndTheSubsetRemap)
 {
     EXPECT_EQ(ComputeSortingKey(-1, 5), 0x7FFF8005u);
