@@ -79,6 +79,7 @@ struct Events : PxSimulationEventCallback
 {
     std::thread::id thread;
     std::vector<PxU16> contactEvents;
+    std::vector<std::pair<PxShape*, PxShape*>> contactShapes; // of each event, in its order
     std::vector<PxU32> contactCounts;
     std::vector<PxVec3> normals;
     std::vector<PxPairFlag::Enum> triggerStatus;
@@ -95,6 +96,7 @@ struct Events : PxSimulationEventCallback
         for (PxU32 i = 0; i < n; ++i)
         {
             contactEvents.push_back(pairs[i].events);
+            contactShapes.emplace_back(pairs[i].shapes[0], pairs[i].shapes[1]);
             contactCounts.push_back(pairs[i].contactCount);
             contactFlags.push_back(pairs[i].flags);
             if (pairs[i].contactCount > 0)
@@ -495,6 +497,89 @@ TEST_F(PhysXStandIn, AShapeThatLeavesTheSimulationLosesItsTouch)
         EXPECT_TRUE(events.contactEvents.empty()) << groundLeaves;
         ball->release();
         ground->release();
+    }
+}
+
+// A pair touches while its shapes are no farther apart than the sum of
+// their contact offsets, and the step that finds them farther apart reports
+// the touch lost; each shape of a body keeps its own touch with the ground.
+TEST_F(PhysXStandIn, ATouchEndsAtTheStepThatFindsTheShapesBeyondTheirContactOffsets)
+{
+    const struct
+    {
+        const char* what;
+        bool ballAlone; // else a box on the left and a ball on the right
+        float offset;   // of every shape
+        float lift;     // of the body
+        bool raiseLeft; // the left shape alone moves up 1
+        bool leftLost, rightLost;
+    } cases[] = {
+        {"lifted within the offsets", false, 0.02f, 0.03f, false, false, false},
+        {"lifted past the offsets", false, 0.02f, 0.05f, false, true, true},
+        {"lifted past smaller offsets", false, 0.005f, 0.015f, false, true, true},
+        {"the left shape raised", false, 0.02f, 0, true, true, false},
+        {"a ball alone lifted within the offsets", true, 0.02f, 0.03f, false, false, false},
+        {"a ball alone lifted past smaller offsets", true, 0.005f, 0.03f, false, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        PxRigidStatic* ground = AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+        PxShape* groundShape = nullptr;
+        ground->getShapes(&groundShape, 1);
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.25f, 0), PxQuat()));
+        body->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+        PxShape* left = c.ballAlone ? body->createShape(PxSphereGeometry(0.25f), *material, 11)
+                                    : body->createShape(PxBoxGeometry(PxVec3(1, 0.25f, 1)), *material, 11);
+        PxShape* right = c.ballAlone ? nullptr : body->createShape(PxSphereGeometry(0.25f), *material, 11);
+        if (right != nullptr)
+        {
+            left->setLocalPose(PxTransform(PxVec3(-2, 0, 0), PxQuat()));
+            right->setLocalPose(PxTransform(PxVec3(2, 0, 0), PxQuat()));
+        }
+        for (PxShape* s : {groundShape, left, right})
+            if (s != nullptr)
+                s->setContactOffset(c.offset);
+        scene->addActor(*body);
+        Step(3);
+        // The events the last step brought to the pair of the ground and `shape`.
+        auto eventsOf = [&](PxShape* shape) {
+            std::vector<PxU16> seen;
+            for (size_t i = 0; i < events.contactEvents.size(); ++i)
+                if (shape != nullptr && (events.contactShapes[i] == std::make_pair(shape, groundShape) ||
+                                         events.contactShapes[i] == std::make_pair(groundShape, shape)))
+                    seen.push_back(events.contactEvents[i]);
+            return seen;
+        };
+        const std::vector<PxU16> none, persists{PxPairFlag::eNOTIFY_TOUCH_PERSISTS},
+            lost{PxPairFlag::eNOTIFY_TOUCH_LOST};
+        const std::vector<PxU16>& rightPersists = right != nullptr ? persists : none;
+        auto clear = [&] {
+            events.contactEvents.clear();
+            events.contactShapes.clear();
+        };
+        clear();
+        Step();
+        ASSERT_EQ(eventsOf(left), persists) << c.what << ": the body rests on the ground";
+        ASSERT_EQ(eventsOf(right), rightPersists) << c.what;
+        if (c.lift > 0)
+        {
+            PxTransform pose = body->getGlobalPose();
+            pose.p.y += c.lift;
+            body->setGlobalPose(pose);
+        }
+        if (c.raiseLeft)
+            left->setLocalPose(PxTransform(PxVec3(-2, 1, 0), PxQuat()));
+        clear();
+        Step();
+        EXPECT_EQ(eventsOf(left), c.leftLost ? lost : persists) << c.what << ": left";
+        EXPECT_EQ(eventsOf(right), c.rightLost ? lost : rightPersists) << c.what << ": right";
+        clear();
+        Step();
+        EXPECT_EQ(eventsOf(left), c.leftLost ? none : persists) << c.what << ": left, a step on";
+        EXPECT_EQ(eventsOf(right), c.rightLost ? none : rightPersists) << c.what << ": right, a step on";
+        body->release();
+        ground->release();
+        clear();
     }
 }
 
@@ -1376,6 +1461,26 @@ TEST_F(PhysXStandIn, AContinuousBodyDoesNotPassThroughAThinWall)
             EXPECT_GT(x, 5.0f) << "a discrete body passes through";
         ball->release();
     }
+}
+
+// The sweep of a continuous body meets only what the filter shader keeps,
+// from the scene's first step on.
+TEST_F(PhysXStandIn, AContinuousBodyPassesThroughAWallTheShaderLetsGo)
+{
+    PxRigidStatic* wall = AddStatic(PxBoxGeometry(PxVec3(0.05f, 5, 5)), PxTransform(PxVec3(5, 0, 0), PxQuat()));
+    PxShape* wallShape = nullptr;
+    wall->getShapes(&wallShape, 1);
+    PxFilterData apart;
+    apart.word0 = 1; // on both sides: suppressed
+    wallShape->setSimulationFilterData(apart);
+    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(4, 0, 0), PxQuat()));
+    ball->createShape(PxSphereGeometry(0.25f), *material, 11)->setSimulationFilterData(apart);
+    ball->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    ball->setRigidBodyFlag(PxRigidBodyFlag::eENABLE_CCD, true);
+    scene->addActor(*ball);
+    ball->setLinearVelocity(PxVec3(90, 0, 0)); // 1.5 per step: past the wall in one
+    Step();
+    EXPECT_GT(ball->getGlobalPose().p.x, 5.25f);
 }
 
 // A moving body whose shapes are not all query shapes: queries find the
