@@ -2587,6 +2587,13 @@ TEST_F(PhysXStandIn, WheelRaysGoThroughThePreFilterAndGiveTheWheelResults)
     // A vehicle whose rays do not fit the results casts none: all in air.
     update(1);
     EXPECT_TRUE(wheelResults[0].isInAir);
+    // Results fill only the room given: the wheels past it are not written.
+    PxWheelQueryResult roomForTwo[3];
+    roomForTwo[2].suspLineLength = 123;
+    PxVehicleWheelQueryResult twoOfThree{roomForTwo, 2};
+    PxVehicleUpdates(1.0f / 60, PxVec3(0, -9.81f, 0), *friction, 1, &vehicle, &twoOfThree);
+    EXPECT_NEAR(roomForTwo[1].suspLineStart.x, 3.0f, 1e-5f);
+    EXPECT_EQ(roomForTwo[2].suspLineLength, 123.0f);
 
     friction->release();
     query->release();
