@@ -1847,6 +1847,41 @@ TEST_F(PhysXStandIn, AHullPastItsVertexLimitKeepsItsCorners)
     mesh->release();
 }
 
+// A cooked mesh of more points and triangles than a stream reads at a time
+// comes back whole, each point and corner where it was.
+TEST_F(PhysXStandIn, ALargeCookedMeshReadsBackWhole)
+{
+    const PxU32 side = 130; // 16,900 points, 33,282 triangles
+    std::vector<PxVec3> points;
+    for (PxU32 z = 0; z < side; ++z)
+        for (PxU32 x = 0; x < side; ++x)
+            points.emplace_back(float(x), 0.001f * float((x * 7 + z * 3) % 11), float(z));
+    std::vector<PxU32> corners;
+    for (PxU32 z = 0; z + 1 < side; ++z)
+        for (PxU32 x = 0; x + 1 < side; ++x)
+        {
+            const PxU32 i = z * side + x;
+            for (PxU32 c : {i, i + side, i + 1, i + 1, i + side, i + side + 1})
+                corners.push_back(c);
+        }
+    PxTriangleMeshDesc desc;
+    desc.points = {static_cast<PxU32>(points.size()), sizeof(PxVec3), points.data()};
+    desc.triangles = {static_cast<PxU32>(corners.size() / 3), 3 * sizeof(PxU32), corners.data()};
+    MemoryOut out;
+    ASSERT_TRUE(cooking->cookTriangleMesh(desc, out));
+    MemoryIn in(out.bytes);
+    PxTriangleMesh* mesh = physics->createTriangleMesh(in);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->getNbVertices(), points.size());
+    ASSERT_EQ(mesh->getNbTriangles(), corners.size() / 3);
+    EXPECT_EQ(std::memcmp(mesh->getVertices(), points.data(), points.size() * sizeof(PxVec3)), 0);
+    const PxU32* read = mesh->getTriangles();
+    EXPECT_TRUE(std::equal(corners.begin(), corners.end(), read));
+    for (PxU32 t = 0; t < mesh->getNbTriangles(); ++t)
+        ASSERT_EQ(mesh->getTrianglesRemap()[t], t) << "no triangle is dropped";
+    mesh->release();
+}
+
 // A description's own vertex limit is 256: that many points are kept as
 // they are, one more makes a hull of 256.
 TEST_F(PhysXStandIn, AHullDescriptionKeepsAtMost256PointsByDefault)
