@@ -979,6 +979,39 @@ TEST_F(PhysXStandIn, AMeshScaleStretchesEachAxisOnItsOwn)
     floor->release();
 }
 
+// A hull shape stands where its points are, each axis scaled on its own: a
+// ray down each axis meets the hull's face on that axis.
+TEST_F(PhysXStandIn, AHullShapeMeetsRaysAtItsOwnFacesOnEachAxis)
+{
+    std::vector<PxVec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.emplace_back((i & 1) ? 2.0f : -2.0f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 1.0f : -1.0f);
+    PxConvexMeshDesc desc;
+    desc.points = {8, sizeof(PxVec3), corners.data()};
+    MemoryOut out;
+    ASSERT_TRUE(cooking->cookConvexMesh(desc, out));
+    MemoryIn in(out.bytes);
+    PxConvexMesh* hull = physics->createConvexMesh(in);
+    ASSERT_NE(hull, nullptr);
+    for (const PxVec3 scale : {PxVec3(1, 1, 1), PxVec3(1, 2, 3)})
+    {
+        PxRigidStatic* actor = AddStatic(PxConvexMeshGeometry(hull, PxMeshScale(scale, PxQuat())), PxTransform());
+        const PxVec3 half(2 * scale.x, 0.5f * scale.y, 1 * scale.z);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            PxVec3 from(0, 0, 0), dir(0, 0, 0);
+            (&from.x)[axis] = 10;
+            (&dir.x)[axis] = -1;
+            PxRaycastBuffer hit;
+            ASSERT_TRUE(scene->raycast(from, dir, 20, hit)) << axis;
+            EXPECT_NEAR(hit.block.distance, 10 - (&half.x)[axis], 1e-3f) << "axis " << axis << ", scale " << scale.y;
+            EXPECT_NEAR((&hit.block.normal.x)[axis], 1.0f, 1e-3f) << axis;
+        }
+        actor->release();
+    }
+    hull->release();
+}
+
 // A mesh cooked with flipped normals faces the other way: rays meet it from
 // the side it now faces, with that normal; indices read the same at either
 // width.
