@@ -653,6 +653,44 @@ TEST_F(PhysXStandIn, SuppressedPairsNeitherCollideNorReport)
     EXPECT_LT(ball->getGlobalPose().p.y, -0.5f) << "the ball falls through";
 }
 
+// A body of several shapes meets the ground when any one of its shapes'
+// pairs with the ground is kept, and falls through when the shader lets
+// every one go.
+TEST_F(PhysXStandIn, ABodyOfSeveralShapesCollidesWhenAnyOfItsShapePairsIsKept)
+{
+    PxRigidStatic* ground = AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    PxShape* groundShape;
+    ground->getShapes(&groundShape, 1);
+    groundShape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    const struct
+    {
+        const char* what;
+        PxU32 leftWord, rightWord;
+        bool rests;
+    } cases[] = {
+        {"both shapes let go", 1, 1, false},
+        {"the right shape kept", 1, 0, true},
+        {"both kept", 0, 0, true},
+    };
+    for (const auto& c : cases)
+    {
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.6f, 0), PxQuat()));
+        PxShape* left = body->createShape(PxSphereGeometry(0.5f), *material, 11);
+        PxShape* right = body->createShape(PxSphereGeometry(0.5f), *material, 11);
+        left->setLocalPose(PxTransform(PxVec3(-1, 0, 0), PxQuat()));
+        right->setLocalPose(PxTransform(PxVec3(1, 0, 0), PxQuat()));
+        left->setSimulationFilterData(PxFilterData(c.leftWord, 0, 0, 0));
+        right->setSimulationFilterData(PxFilterData(c.rightWord, 0, 0, 0));
+        scene->addActor(*body);
+        Step(30);
+        if (c.rests)
+            EXPECT_GT(body->getGlobalPose().p.y, 0.3f) << c.what << ": held by the ground";
+        else
+            EXPECT_LT(body->getGlobalPose().p.y, -0.5f) << c.what << ": falls through";
+        body->release();
+    }
+}
+
 TEST_F(PhysXStandIn, APairIsJudgedAgainWhenFilterDataChangeWhileItLasts)
 {
     // A ball resting on the ground keeps its pair; once both shapes carry
@@ -3524,6 +3562,32 @@ TEST_F(PhysXStandIn, AStaticMovedInTheSceneIsMetAtItsNewPlace)
 
 // A body is awake only in a scene; a scene asked to remove an actor of
 // another scene leaves it where it is.
+// A scene released with its bodies still in it wakes none of them: a body
+// asleep on the ground comes back asleep in the next scene.
+TEST_F(PhysXStandIn, ASceneReleasedWithItsBodiesWakesNone)
+{
+    PxSceneDesc desc(physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.cpuDispatcher = &dispatcher;
+    desc.filterShader = &TestShader;
+    PxScene* first = physics->createScene(desc);
+    ASSERT_NE(first, nullptr);
+    std::swap(first, scene);
+    PxRigidStatic* ground = AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.5f, 0), PxQuat()));
+    ball->createShape(PxSphereGeometry(0.5f), *material, 11);
+    scene->addActor(*ball);
+    Step(5);
+    ball->putToSleep();
+    Step(2);
+    ASSERT_TRUE(ball->isSleeping());
+    std::swap(first, scene);
+    first->release(); // the ground goes first, then the ball
+    scene->addActor(*ball);
+    EXPECT_TRUE(ball->isSleeping());
+    ground->release();
+}
+
 TEST_F(PhysXStandIn, ABodyOutsideASceneSleepsAndOnlyItsOwnSceneRemovesIt)
 {
     PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
@@ -3554,6 +3618,27 @@ TEST_F(PhysXStandIn, ABodyOutsideASceneSleepsAndOnlyItsOwnSceneRemovesIt)
 
 // A new scene gravity reaches the bodies already in it that use gravity,
 // and only those.
+// Turning gravity off or on for a body already in the scene holds from the
+// next step; the flag means nothing to a static actor.
+TEST_F(PhysXStandIn, TheGravityFlagOfABodyInTheSceneHoldsFromTheNextStep)
+{
+    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 50, 0), PxQuat()));
+    ball->createShape(PxSphereGeometry(0.5f), *material, 11);
+    scene->addActor(*ball);
+    PxRigidStatic* wall = AddStatic(PxBoxGeometry(PxVec3(1, 1, 1)), PxTransform(PxVec3(20, 0, 0), PxQuat()));
+    wall->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    Step(30);
+    const float falling = ball->getLinearVelocity().y;
+    EXPECT_NEAR(falling, -9.81f / 2, 0.05f);
+    ball->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    Step(30);
+    EXPECT_NEAR(ball->getLinearVelocity().y, falling, 1e-3f) << "no gravity: the speed it had";
+    ball->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, false);
+    Step(30);
+    EXPECT_NEAR(ball->getLinearVelocity().y, falling - 9.81f / 2, 0.05f) << "gravity again";
+    EXPECT_EQ(wall->getGlobalPose().p.y, 0.0f);
+}
+
 TEST_F(PhysXStandIn, ANewGravityReachesTheBodiesThatUseGravity)
 {
     PxRigidDynamic* falling = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
