@@ -2051,25 +2051,37 @@ TEST_F(PhysXStandIn, AShapeHoldsItsMeshUntilItsActorGoes)
 // on a triangle whose edges are not at right angles.
 TEST_F(PhysXStandIn, AMeshHitsBarycentricCoordinatesRebuildTheHitPoint)
 {
-    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 3}, {4, 0, 0}};
-    PxTriangleMesh* mesh = OneTriangleMesh(points);
-    ASSERT_NE(mesh, nullptr);
-    AddStatic(PxTriangleMeshGeometry(mesh, PxMeshScale()), PxTransform());
-    const PxU32* corner = mesh->getTriangles();
-    const PxVec3* vertex = mesh->getVertices();
-    const PxVec3 origins[] = {{1.5f, 2, 1}, {2.5f, 2, 0.5f}, {0.8f, 2, 1.9f}};
-    const PxHitFlags withUV = PxHitFlag::eDEFAULT | PxHitFlag::eUV;
-    for (const PxVec3& o : origins)
+    // The triangle at the origin, its points moved off it, and the actor moved.
+    const struct
     {
-        PxRaycastBuffer hit;
-        ASSERT_TRUE(scene->raycast(o, PxVec3(0, -1, 0), 10, hit, withUV)) << o.x << "," << o.z;
-        EXPECT_EQ(hit.block.flags, withUV);
-        const PxReal u = hit.block.u, v = hit.block.v, w = 1 - u - v;
-        const PxVec3 a = vertex[corner[0]], b = vertex[corner[1]], c = vertex[corner[2]];
-        EXPECT_NEAR(w * a.x + u * b.x + v * c.x, o.x, 1e-4f) << o.x << "," << o.z;
-        EXPECT_NEAR(w * a.z + u * b.z + v * c.z, o.z, 1e-4f) << o.x << "," << o.z;
+        PxVec3 pointsAt, actorAt;
+    } placements[] = {{{0, 0, 0}, {0, 0, 0}}, {{3, 1, -2}, {0, 0, 0}}, {{0, 0, 0}, {-5, 0.5f, 4}}};
+    auto plus = [](const PxVec3& p, const PxVec3& q) { return PxVec3(p.x + q.x, p.y + q.y, p.z + q.z); };
+    for (const auto& at : placements)
+    {
+        const PxVec3 points[] = {at.pointsAt, plus(at.pointsAt, PxVec3(1, 0, 3)), plus(at.pointsAt, PxVec3(4, 0, 0))};
+        PxTriangleMesh* mesh = OneTriangleMesh(points);
+        ASSERT_NE(mesh, nullptr);
+        PxRigidStatic* actor = AddStatic(PxTriangleMeshGeometry(mesh, PxMeshScale()), PxTransform(at.actorAt, PxQuat()));
+        const PxU32* corner = mesh->getTriangles();
+        const PxVec3* vertex = mesh->getVertices();
+        const PxVec3 shift = plus(at.pointsAt, at.actorAt);
+        const PxVec3 origins[] = {{1.5f, 2, 1}, {2.5f, 2, 0.5f}, {0.8f, 2, 1.9f}};
+        const PxHitFlags withUV = PxHitFlag::eDEFAULT | PxHitFlag::eUV;
+        for (const PxVec3& o : origins)
+        {
+            PxRaycastBuffer hit;
+            ASSERT_TRUE(scene->raycast(plus(o, shift), PxVec3(0, -1, 0), 10, hit, withUV)) << o.x << "," << o.z;
+            EXPECT_EQ(hit.block.flags, withUV);
+            const PxReal u = hit.block.u, v = hit.block.v, w = 1 - u - v;
+            const PxVec3 a = vertex[corner[0]], b = vertex[corner[1]], c = vertex[corner[2]];
+            // In the mesh's own frame: the hit less the actor's place.
+            EXPECT_NEAR(w * a.x + u * b.x + v * c.x, o.x + at.pointsAt.x, 1e-4f) << o.x << "," << o.z << " " << shift.x;
+            EXPECT_NEAR(w * a.z + u * b.z + v * c.z, o.z + at.pointsAt.z, 1e-4f) << o.x << "," << o.z << " " << shift.x;
+        }
+        actor->release();
+        mesh->release();
     }
-    mesh->release();
 }
 
 // A hit carries the fields asked for and says so; the others are left at
