@@ -691,6 +691,58 @@ TEST_F(PhysXStandIn, ABodyOfSeveralShapesCollidesWhenAnyOfItsShapePairsIsKept)
     }
 }
 
+// As the test shader, but a pair it suppresses gets every report flag
+// written first: the flags of a suppressed pair count for nothing.
+PxFilterFlags FlagWritingShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1,
+                                PxFilterData d1, PxPairFlags& flags, const void* block, PxU32 size)
+{
+    if ((d0.word0 & d1.word0 & 1) != 0)
+    {
+        flags = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS | PxPairFlag::eNOTIFY_TOUCH_LOST |
+                PxPairFlag::eNOTIFY_CONTACT_POINTS;
+        return PxFilterFlag::eSUPPRESS;
+    }
+    return TestShader(a0, d0, a1, d1, flags, block, size);
+}
+
+// Of a body's shapes, only the pair the shader keeps reports its touch, also
+// when the shader wrote report flags for the pair it suppressed.
+TEST_F(PhysXStandIn, ASuppressedShapePairOfATouchingBodyReportsNothing)
+{
+    PxSceneDesc desc(physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.cpuDispatcher = &dispatcher;
+    desc.filterShader = &FlagWritingShader;
+    PxScene* own = physics->createScene(desc);
+    ASSERT_NE(own, nullptr);
+    own->setSimulationEventCallback(&events);
+    std::swap(own, scene);
+    PxRigidStatic* ground = AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    PxShape* groundShape;
+    ground->getShapes(&groundShape, 1);
+    groundShape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.6f, 0), PxQuat()));
+    PxShape* left = body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    PxShape* right = body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    left->setLocalPose(PxTransform(PxVec3(-1, 0, 0), PxQuat()));
+    right->setLocalPose(PxTransform(PxVec3(1, 0, 0), PxQuat()));
+    left->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    scene->addActor(*body);
+    Step(20);
+    size_t ofLeft = 0, ofRight = 0;
+    for (const auto& [s0, s1] : events.contactShapes)
+    {
+        ofLeft += s0 == left || s1 == left;
+        ofRight += s0 == right || s1 == right;
+    }
+    EXPECT_EQ(ofLeft, 0u) << "the suppressed pair";
+    EXPECT_GT(ofRight, 0u) << "the kept pair";
+    body->release();
+    ground->release();
+    std::swap(own, scene);
+    own->release();
+}
+
 TEST_F(PhysXStandIn, APairIsJudgedAgainWhenFilterDataChangeWhileItLasts)
 {
     // A ball resting on the ground keeps its pair; once both shapes carry
