@@ -873,6 +873,9 @@ std::optional<TouchState> PxScene::Impl::RecheckTouch(const TouchKey& key, const
     pair.a = key.a;
     pair.b = key.b;
     pair.limit = key.a->getContactOffset() + key.b->getContactOffset();
+    // Bullet's own pass keeps box pairs only while they overlap; the touch
+    // lasts out to the contact offsets.
+    pair.m_closestDistanceThreshold = pair.limit;
     world->contactPairTest(oa, ob, pair);
     if (pair.points.empty())
         return std::nullopt;

@@ -79,6 +79,7 @@ struct Events : PxSimulationEventCallback
 {
     std::thread::id thread;
     std::vector<PxU16> contactEvents;
+    std::vector<std::pair<PxShape*, PxShape*>> contactShapes; // of each event, in its order
     std::vector<PxU32> contactCounts;
     std::vector<PxVec3> normals;
     std::vector<PxPairFlag::Enum> triggerStatus;
@@ -95,6 +96,7 @@ struct Events : PxSimulationEventCallback
         for (PxU32 i = 0; i < n; ++i)
         {
             contactEvents.push_back(pairs[i].events);
+            contactShapes.emplace_back(pairs[i].shapes[0], pairs[i].shapes[1]);
             contactCounts.push_back(pairs[i].contactCount);
             contactFlags.push_back(pairs[i].flags);
             if (pairs[i].contactCount > 0)
@@ -498,6 +500,89 @@ TEST_F(PhysXStandIn, AShapeThatLeavesTheSimulationLosesItsTouch)
     }
 }
 
+// A pair touches while its shapes are no farther apart than the sum of
+// their contact offsets, and the step that finds them farther apart reports
+// the touch lost; each shape of a body keeps its own touch with the ground.
+TEST_F(PhysXStandIn, ATouchEndsAtTheStepThatFindsTheShapesBeyondTheirContactOffsets)
+{
+    const struct
+    {
+        const char* what;
+        bool ballAlone; // else a box on the left and a ball on the right
+        float offset;   // of every shape
+        float lift;     // of the body
+        bool raiseLeft; // the left shape alone moves up 1
+        bool leftLost, rightLost;
+    } cases[] = {
+        {"lifted within the offsets", false, 0.02f, 0.03f, false, false, false},
+        {"lifted past the offsets", false, 0.02f, 0.05f, false, true, true},
+        {"lifted past smaller offsets", false, 0.005f, 0.015f, false, true, true},
+        {"the left shape raised", false, 0.02f, 0, true, true, false},
+        {"a ball alone lifted within the offsets", true, 0.02f, 0.03f, false, false, false},
+        {"a ball alone lifted past smaller offsets", true, 0.005f, 0.03f, false, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        PxRigidStatic* ground = AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+        PxShape* groundShape = nullptr;
+        ground->getShapes(&groundShape, 1);
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.25f, 0), PxQuat()));
+        body->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+        PxShape* left = c.ballAlone ? body->createShape(PxSphereGeometry(0.25f), *material, 11)
+                                    : body->createShape(PxBoxGeometry(PxVec3(1, 0.25f, 1)), *material, 11);
+        PxShape* right = c.ballAlone ? nullptr : body->createShape(PxSphereGeometry(0.25f), *material, 11);
+        if (right != nullptr)
+        {
+            left->setLocalPose(PxTransform(PxVec3(-2, 0, 0), PxQuat()));
+            right->setLocalPose(PxTransform(PxVec3(2, 0, 0), PxQuat()));
+        }
+        for (PxShape* s : {groundShape, left, right})
+            if (s != nullptr)
+                s->setContactOffset(c.offset);
+        scene->addActor(*body);
+        Step(3);
+        // The events the last step brought to the pair of the ground and `shape`.
+        auto eventsOf = [&](PxShape* shape) {
+            std::vector<PxU16> seen;
+            for (size_t i = 0; i < events.contactEvents.size(); ++i)
+                if (shape != nullptr && (events.contactShapes[i] == std::make_pair(shape, groundShape) ||
+                                         events.contactShapes[i] == std::make_pair(groundShape, shape)))
+                    seen.push_back(events.contactEvents[i]);
+            return seen;
+        };
+        const std::vector<PxU16> none, persists{PxPairFlag::eNOTIFY_TOUCH_PERSISTS},
+            lost{PxPairFlag::eNOTIFY_TOUCH_LOST};
+        const std::vector<PxU16>& rightPersists = right != nullptr ? persists : none;
+        auto clear = [&] {
+            events.contactEvents.clear();
+            events.contactShapes.clear();
+        };
+        clear();
+        Step();
+        ASSERT_EQ(eventsOf(left), persists) << c.what << ": the body rests on the ground";
+        ASSERT_EQ(eventsOf(right), rightPersists) << c.what;
+        if (c.lift > 0)
+        {
+            PxTransform pose = body->getGlobalPose();
+            pose.p.y += c.lift;
+            body->setGlobalPose(pose);
+        }
+        if (c.raiseLeft)
+            left->setLocalPose(PxTransform(PxVec3(-2, 1, 0), PxQuat()));
+        clear();
+        Step();
+        EXPECT_EQ(eventsOf(left), c.leftLost ? lost : persists) << c.what << ": left";
+        EXPECT_EQ(eventsOf(right), c.rightLost ? lost : rightPersists) << c.what << ": right";
+        clear();
+        Step();
+        EXPECT_EQ(eventsOf(left), c.leftLost ? none : persists) << c.what << ": left, a step on";
+        EXPECT_EQ(eventsOf(right), c.rightLost ? none : rightPersists) << c.what << ": right, a step on";
+        body->release();
+        ground->release();
+        clear();
+    }
+}
+
 // When one shape of a touching pair goes, the lost touch names that shape
 // and its actor as removed, on its own side of the pair only, whichever
 // side that is.
@@ -566,6 +651,96 @@ TEST_F(PhysXStandIn, SuppressedPairsNeitherCollideNorReport)
     Step(30);
     EXPECT_TRUE(events.contactEvents.empty());
     EXPECT_LT(ball->getGlobalPose().p.y, -0.5f) << "the ball falls through";
+}
+
+// A body of several shapes meets the ground when any one of its shapes'
+// pairs with the ground is kept, and falls through when the shader lets
+// every one go.
+TEST_F(PhysXStandIn, ABodyOfSeveralShapesCollidesWhenAnyOfItsShapePairsIsKept)
+{
+    PxRigidStatic* ground = AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    PxShape* groundShape;
+    ground->getShapes(&groundShape, 1);
+    groundShape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    const struct
+    {
+        const char* what;
+        PxU32 leftWord, rightWord;
+        bool rests;
+    } cases[] = {
+        {"both shapes let go", 1, 1, false},
+        {"the right shape kept", 1, 0, true},
+        {"both kept", 0, 0, true},
+    };
+    for (const auto& c : cases)
+    {
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.6f, 0), PxQuat()));
+        PxShape* left = body->createShape(PxSphereGeometry(0.5f), *material, 11);
+        PxShape* right = body->createShape(PxSphereGeometry(0.5f), *material, 11);
+        left->setLocalPose(PxTransform(PxVec3(-1, 0, 0), PxQuat()));
+        right->setLocalPose(PxTransform(PxVec3(1, 0, 0), PxQuat()));
+        left->setSimulationFilterData(PxFilterData(c.leftWord, 0, 0, 0));
+        right->setSimulationFilterData(PxFilterData(c.rightWord, 0, 0, 0));
+        scene->addActor(*body);
+        Step(30);
+        if (c.rests)
+            EXPECT_GT(body->getGlobalPose().p.y, 0.3f) << c.what << ": held by the ground";
+        else
+            EXPECT_LT(body->getGlobalPose().p.y, -0.5f) << c.what << ": falls through";
+        body->release();
+    }
+}
+
+// As the test shader, but a pair it suppresses gets every report flag
+// written first: the flags of a suppressed pair count for nothing.
+PxFilterFlags FlagWritingShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1,
+                                PxFilterData d1, PxPairFlags& flags, const void* block, PxU32 size)
+{
+    if ((d0.word0 & d1.word0 & 1) != 0)
+    {
+        flags = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS | PxPairFlag::eNOTIFY_TOUCH_LOST |
+                PxPairFlag::eNOTIFY_CONTACT_POINTS;
+        return PxFilterFlag::eSUPPRESS;
+    }
+    return TestShader(a0, d0, a1, d1, flags, block, size);
+}
+
+// Of a body's shapes, only the pair the shader keeps reports its touch, also
+// when the shader wrote report flags for the pair it suppressed.
+TEST_F(PhysXStandIn, ASuppressedShapePairOfATouchingBodyReportsNothing)
+{
+    PxSceneDesc desc(physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.cpuDispatcher = &dispatcher;
+    desc.filterShader = &FlagWritingShader;
+    PxScene* own = physics->createScene(desc);
+    ASSERT_NE(own, nullptr);
+    own->setSimulationEventCallback(&events);
+    std::swap(own, scene);
+    PxRigidStatic* ground = AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    PxShape* groundShape;
+    ground->getShapes(&groundShape, 1);
+    groundShape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.6f, 0), PxQuat()));
+    PxShape* left = body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    PxShape* right = body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    left->setLocalPose(PxTransform(PxVec3(-1, 0, 0), PxQuat()));
+    right->setLocalPose(PxTransform(PxVec3(1, 0, 0), PxQuat()));
+    left->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    scene->addActor(*body);
+    Step(20);
+    size_t ofLeft = 0, ofRight = 0;
+    for (const auto& [s0, s1] : events.contactShapes)
+    {
+        ofLeft += s0 == left || s1 == left;
+        ofRight += s0 == right || s1 == right;
+    }
+    EXPECT_EQ(ofLeft, 0u) << "the suppressed pair";
+    EXPECT_GT(ofRight, 0u) << "the kept pair";
+    body->release();
+    ground->release();
+    std::swap(own, scene);
+    own->release();
 }
 
 TEST_F(PhysXStandIn, APairIsJudgedAgainWhenFilterDataChangeWhileItLasts)
@@ -892,6 +1067,39 @@ TEST_F(PhysXStandIn, AMeshScaleStretchesEachAxisOnItsOwn)
         actor->release();
     }
     floor->release();
+}
+
+// A hull shape stands where its points are, each axis scaled on its own: a
+// ray down each axis meets the hull's face on that axis.
+TEST_F(PhysXStandIn, AHullShapeMeetsRaysAtItsOwnFacesOnEachAxis)
+{
+    std::vector<PxVec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.emplace_back((i & 1) ? 2.0f : -2.0f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 1.0f : -1.0f);
+    PxConvexMeshDesc desc;
+    desc.points = {8, sizeof(PxVec3), corners.data()};
+    MemoryOut out;
+    ASSERT_TRUE(cooking->cookConvexMesh(desc, out));
+    MemoryIn in(out.bytes);
+    PxConvexMesh* hull = physics->createConvexMesh(in);
+    ASSERT_NE(hull, nullptr);
+    for (const PxVec3 scale : {PxVec3(1, 1, 1), PxVec3(1, 2, 3)})
+    {
+        PxRigidStatic* actor = AddStatic(PxConvexMeshGeometry(hull, PxMeshScale(scale, PxQuat())), PxTransform());
+        const PxVec3 half(2 * scale.x, 0.5f * scale.y, 1 * scale.z);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            PxVec3 from(0, 0, 0), dir(0, 0, 0);
+            (&from.x)[axis] = 10;
+            (&dir.x)[axis] = -1;
+            PxRaycastBuffer hit;
+            ASSERT_TRUE(scene->raycast(from, dir, 20, hit)) << axis;
+            EXPECT_NEAR(hit.block.distance, 10 - (&half.x)[axis], 1e-3f) << "axis " << axis << ", scale " << scale.y;
+            EXPECT_NEAR((&hit.block.normal.x)[axis], 1.0f, 1e-3f) << axis;
+        }
+        actor->release();
+    }
+    hull->release();
 }
 
 // A mesh cooked with flipped normals faces the other way: rays meet it from
@@ -1378,6 +1586,26 @@ TEST_F(PhysXStandIn, AContinuousBodyDoesNotPassThroughAThinWall)
     }
 }
 
+// The sweep of a continuous body meets only what the filter shader keeps,
+// from the scene's first step on.
+TEST_F(PhysXStandIn, AContinuousBodyPassesThroughAWallTheShaderLetsGo)
+{
+    PxRigidStatic* wall = AddStatic(PxBoxGeometry(PxVec3(0.05f, 5, 5)), PxTransform(PxVec3(5, 0, 0), PxQuat()));
+    PxShape* wallShape = nullptr;
+    wall->getShapes(&wallShape, 1);
+    PxFilterData apart;
+    apart.word0 = 1; // on both sides: suppressed
+    wallShape->setSimulationFilterData(apart);
+    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(4, 0, 0), PxQuat()));
+    ball->createShape(PxSphereGeometry(0.25f), *material, 11)->setSimulationFilterData(apart);
+    ball->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    ball->setRigidBodyFlag(PxRigidBodyFlag::eENABLE_CCD, true);
+    scene->addActor(*ball);
+    ball->setLinearVelocity(PxVec3(90, 0, 0)); // 1.5 per step: past the wall in one
+    Step();
+    EXPECT_GT(ball->getGlobalPose().p.x, 5.25f);
+}
+
 // A moving body whose shapes are not all query shapes: queries find the
 // query shape where the step left it and never the other.
 TEST_F(PhysXStandIn, QueriesSeeOnlyTheQueryShapesOfAMovingBody)
@@ -1742,6 +1970,41 @@ TEST_F(PhysXStandIn, AHullPastItsVertexLimitKeepsItsCorners)
     mesh->release();
 }
 
+// A cooked mesh of more points and triangles than a stream reads at a time
+// comes back whole, each point and corner where it was.
+TEST_F(PhysXStandIn, ALargeCookedMeshReadsBackWhole)
+{
+    const PxU32 side = 130; // 16,900 points, 33,282 triangles
+    std::vector<PxVec3> points;
+    for (PxU32 z = 0; z < side; ++z)
+        for (PxU32 x = 0; x < side; ++x)
+            points.emplace_back(float(x), 0.001f * float((x * 7 + z * 3) % 11), float(z));
+    std::vector<PxU32> corners;
+    for (PxU32 z = 0; z + 1 < side; ++z)
+        for (PxU32 x = 0; x + 1 < side; ++x)
+        {
+            const PxU32 i = z * side + x;
+            for (PxU32 c : {i, i + side, i + 1, i + 1, i + side, i + side + 1})
+                corners.push_back(c);
+        }
+    PxTriangleMeshDesc desc;
+    desc.points = {static_cast<PxU32>(points.size()), sizeof(PxVec3), points.data()};
+    desc.triangles = {static_cast<PxU32>(corners.size() / 3), 3 * sizeof(PxU32), corners.data()};
+    MemoryOut out;
+    ASSERT_TRUE(cooking->cookTriangleMesh(desc, out));
+    MemoryIn in(out.bytes);
+    PxTriangleMesh* mesh = physics->createTriangleMesh(in);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->getNbVertices(), points.size());
+    ASSERT_EQ(mesh->getNbTriangles(), corners.size() / 3);
+    EXPECT_EQ(std::memcmp(mesh->getVertices(), points.data(), points.size() * sizeof(PxVec3)), 0);
+    const PxU32* read = mesh->getTriangles();
+    EXPECT_TRUE(std::equal(corners.begin(), corners.end(), read));
+    for (PxU32 t = 0; t < mesh->getNbTriangles(); ++t)
+        ASSERT_EQ(mesh->getTrianglesRemap()[t], t) << "no triangle is dropped";
+    mesh->release();
+}
+
 // A description's own vertex limit is 256: that many points are kept as
 // they are, one more makes a hull of 256.
 TEST_F(PhysXStandIn, AHullDescriptionKeepsAtMost256PointsByDefault)
@@ -1840,25 +2103,37 @@ TEST_F(PhysXStandIn, AShapeHoldsItsMeshUntilItsActorGoes)
 // on a triangle whose edges are not at right angles.
 TEST_F(PhysXStandIn, AMeshHitsBarycentricCoordinatesRebuildTheHitPoint)
 {
-    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 3}, {4, 0, 0}};
-    PxTriangleMesh* mesh = OneTriangleMesh(points);
-    ASSERT_NE(mesh, nullptr);
-    AddStatic(PxTriangleMeshGeometry(mesh, PxMeshScale()), PxTransform());
-    const PxU32* corner = mesh->getTriangles();
-    const PxVec3* vertex = mesh->getVertices();
-    const PxVec3 origins[] = {{1.5f, 2, 1}, {2.5f, 2, 0.5f}, {0.8f, 2, 1.9f}};
-    const PxHitFlags withUV = PxHitFlag::eDEFAULT | PxHitFlag::eUV;
-    for (const PxVec3& o : origins)
+    // The triangle at the origin, its points moved off it, and the actor moved.
+    const struct
     {
-        PxRaycastBuffer hit;
-        ASSERT_TRUE(scene->raycast(o, PxVec3(0, -1, 0), 10, hit, withUV)) << o.x << "," << o.z;
-        EXPECT_EQ(hit.block.flags, withUV);
-        const PxReal u = hit.block.u, v = hit.block.v, w = 1 - u - v;
-        const PxVec3 a = vertex[corner[0]], b = vertex[corner[1]], c = vertex[corner[2]];
-        EXPECT_NEAR(w * a.x + u * b.x + v * c.x, o.x, 1e-4f) << o.x << "," << o.z;
-        EXPECT_NEAR(w * a.z + u * b.z + v * c.z, o.z, 1e-4f) << o.x << "," << o.z;
+        PxVec3 pointsAt, actorAt;
+    } placements[] = {{{0, 0, 0}, {0, 0, 0}}, {{3, 1, -2}, {0, 0, 0}}, {{0, 0, 0}, {-5, 0.5f, 4}}};
+    auto plus = [](const PxVec3& p, const PxVec3& q) { return PxVec3(p.x + q.x, p.y + q.y, p.z + q.z); };
+    for (const auto& at : placements)
+    {
+        const PxVec3 points[] = {at.pointsAt, plus(at.pointsAt, PxVec3(1, 0, 3)), plus(at.pointsAt, PxVec3(4, 0, 0))};
+        PxTriangleMesh* mesh = OneTriangleMesh(points);
+        ASSERT_NE(mesh, nullptr);
+        PxRigidStatic* actor = AddStatic(PxTriangleMeshGeometry(mesh, PxMeshScale()), PxTransform(at.actorAt, PxQuat()));
+        const PxU32* corner = mesh->getTriangles();
+        const PxVec3* vertex = mesh->getVertices();
+        const PxVec3 shift = plus(at.pointsAt, at.actorAt);
+        const PxVec3 origins[] = {{1.5f, 2, 1}, {2.5f, 2, 0.5f}, {0.8f, 2, 1.9f}};
+        const PxHitFlags withUV = PxHitFlag::eDEFAULT | PxHitFlag::eUV;
+        for (const PxVec3& o : origins)
+        {
+            PxRaycastBuffer hit;
+            ASSERT_TRUE(scene->raycast(plus(o, shift), PxVec3(0, -1, 0), 10, hit, withUV)) << o.x << "," << o.z;
+            EXPECT_EQ(hit.block.flags, withUV);
+            const PxReal u = hit.block.u, v = hit.block.v, w = 1 - u - v;
+            const PxVec3 a = vertex[corner[0]], b = vertex[corner[1]], c = vertex[corner[2]];
+            // In the mesh's own frame: the hit less the actor's place.
+            EXPECT_NEAR(w * a.x + u * b.x + v * c.x, o.x + at.pointsAt.x, 1e-4f) << o.x << "," << o.z << " " << shift.x;
+            EXPECT_NEAR(w * a.z + u * b.z + v * c.z, o.z + at.pointsAt.z, 1e-4f) << o.x << "," << o.z << " " << shift.x;
+        }
+        actor->release();
+        mesh->release();
     }
-    mesh->release();
 }
 
 // A hit carries the fields asked for and says so; the others are left at
@@ -2482,6 +2757,13 @@ TEST_F(PhysXStandIn, WheelRaysGoThroughThePreFilterAndGiveTheWheelResults)
     // A vehicle whose rays do not fit the results casts none: all in air.
     update(1);
     EXPECT_TRUE(wheelResults[0].isInAir);
+    // Results fill only the room given: the wheels past it are not written.
+    PxWheelQueryResult roomForTwo[3];
+    roomForTwo[2].suspLineLength = 123;
+    PxVehicleWheelQueryResult twoOfThree{roomForTwo, 2};
+    PxVehicleUpdates(1.0f / 60, PxVec3(0, -9.81f, 0), *friction, 1, &vehicle, &twoOfThree);
+    EXPECT_NEAR(roomForTwo[1].suspLineStart.x, 3.0f, 1e-5f);
+    EXPECT_EQ(roomForTwo[2].suspLineLength, 123.0f);
 
     friction->release();
     query->release();
@@ -3344,6 +3626,32 @@ TEST_F(PhysXStandIn, AStaticMovedInTheSceneIsMetAtItsNewPlace)
 
 // A body is awake only in a scene; a scene asked to remove an actor of
 // another scene leaves it where it is.
+// A scene released with its bodies still in it wakes none of them: a body
+// asleep on the ground comes back asleep in the next scene.
+TEST_F(PhysXStandIn, ASceneReleasedWithItsBodiesWakesNone)
+{
+    PxSceneDesc desc(physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.cpuDispatcher = &dispatcher;
+    desc.filterShader = &TestShader;
+    PxScene* first = physics->createScene(desc);
+    ASSERT_NE(first, nullptr);
+    std::swap(first, scene);
+    PxRigidStatic* ground = AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.5f, 0), PxQuat()));
+    ball->createShape(PxSphereGeometry(0.5f), *material, 11);
+    scene->addActor(*ball);
+    Step(5);
+    ball->putToSleep();
+    Step(2);
+    ASSERT_TRUE(ball->isSleeping());
+    std::swap(first, scene);
+    first->release(); // the ground goes first, then the ball
+    scene->addActor(*ball);
+    EXPECT_TRUE(ball->isSleeping());
+    ground->release();
+}
+
 TEST_F(PhysXStandIn, ABodyOutsideASceneSleepsAndOnlyItsOwnSceneRemovesIt)
 {
     PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
@@ -3374,6 +3682,27 @@ TEST_F(PhysXStandIn, ABodyOutsideASceneSleepsAndOnlyItsOwnSceneRemovesIt)
 
 // A new scene gravity reaches the bodies already in it that use gravity,
 // and only those.
+// Turning gravity off or on for a body already in the scene holds from the
+// next step; the flag means nothing to a static actor.
+TEST_F(PhysXStandIn, TheGravityFlagOfABodyInTheSceneHoldsFromTheNextStep)
+{
+    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 50, 0), PxQuat()));
+    ball->createShape(PxSphereGeometry(0.5f), *material, 11);
+    scene->addActor(*ball);
+    PxRigidStatic* wall = AddStatic(PxBoxGeometry(PxVec3(1, 1, 1)), PxTransform(PxVec3(20, 0, 0), PxQuat()));
+    wall->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    Step(30);
+    const float falling = ball->getLinearVelocity().y;
+    EXPECT_NEAR(falling, -9.81f / 2, 0.05f);
+    ball->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    Step(30);
+    EXPECT_NEAR(ball->getLinearVelocity().y, falling, 1e-3f) << "no gravity: the speed it had";
+    ball->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, false);
+    Step(30);
+    EXPECT_NEAR(ball->getLinearVelocity().y, falling - 9.81f / 2, 0.05f) << "gravity again";
+    EXPECT_EQ(wall->getGlobalPose().p.y, 0.0f);
+}
+
 TEST_F(PhysXStandIn, ANewGravityReachesTheBodiesThatUseGravity)
 {
     PxRigidDynamic* falling = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
