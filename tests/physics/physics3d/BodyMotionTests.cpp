@@ -7,6 +7,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/physics/physics3d/MeshCookingInternal.h"
+#include "tests/objects/ObjectTestSupport.h"
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/support/ScopedServiceTable.h"
@@ -101,6 +102,30 @@ TEST_F(BodyMotionTest, InterpolationBlendsThePreviousAndTheCurrentPoseByTheFrame
     FrameAfterStep(0);
     manager().InterpolatePoses();
     EXPECT_NEAR(body.GetTransform().GetPosition().x, pose.p.x, 1e-5f);
+}
+
+// Whether a body class exists is asked when the manager is made, and only
+// while the physics runs: a manager made before the physics started never
+// interpolates, though its bodies step and write their poses back.
+TEST_F(BodyMotionTest, AManagerMadeBeforeThePhysicsStartedNeverInterpolates)
+{
+    PhysicsManager::CleanupPhysics();
+    PhysicsManager* early = NewObject<PhysicsManager>();
+    PhysicsManager::InitializePhysics();
+    ASSERT_NE(GetPhysicsScene(), nullptr);
+    SetManagerSlot(kPhysicsManagerSlot, early);
+    Rigidbody& body = Ball(Vector3f(1, 2, 3), 1);
+    ASSERT_NE(body.GetInterpolationRecord(), nullptr);
+    early->SimulateFixedStep();
+    const PxTransform pose = body.GetActor()->getGlobalPose();
+    ASSERT_GT(pose.p.x, 1.05f) << "the ball moved";
+    FrameAfterStep(0.25f * kFixed);
+    early->InterpolatePoses();
+    EXPECT_NEAR(body.GetTransform().GetPosition().x, pose.p.x, 1e-5f) << "left where the step put it";
+    objects_test::DestroyNow(&body.GetGameObject());
+    SetManagerSlot(kPhysicsManagerSlot, &manager());
+    DestroySingleObject(early);
+    GetPhysicsScene()->setSimulationEventCallback(&manager());
 }
 
 // A fixed step that is not longer than zero simulates nothing: no time

@@ -125,7 +125,7 @@ TEST_F(PhysicsManagerTest, TheStoredFormNamesEachSettingWithItsTypeAndFlags)
     for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
         nodes.push_back({it.Name(), it.Type(), it->m_MetaFlag & ~kAlign});
     const std::vector<Node> expected = {
-        {"m_Gravity", "Vector3f", 0x800 | 0x200000}, {"m_DefaultMaterial", "", 0x800},
+        {"m_Gravity", "Vector3f", 0x800 | 0x200000}, {"m_DefaultMaterial", "PPtr<PhysicMaterial>", 0x800},
         {"m_BounceThreshold", "float", 0x800},       {"m_SleepThreshold", "float", 0},
         {"m_DefaultContactOffset", "float", 0},      {"m_SolverIterationCount", "int", 0},
         {"m_QueriesHitTriggers", "bool", 0},         {"m_EnableAdaptiveForce", "bool", 0},
@@ -136,11 +136,7 @@ TEST_F(PhysicsManagerTest, TheStoredFormNamesEachSettingWithItsTypeAndFlags)
     for (size_t i = 0; i < expected.size(); ++i)
     {
         EXPECT_EQ(tail[i].name, expected[i].name);
-        // No material class is built, so the reference's type is left unchecked.
-        if (!expected[i].type.empty())
-        {
-            EXPECT_EQ(tail[i].type, expected[i].type) << expected[i].name;
-        }
+        EXPECT_EQ(tail[i].type, expected[i].type) << expected[i].name;
         EXPECT_EQ(tail[i].flags, expected[i].flags) << expected[i].name;
     }
     TypeTreeIterator matrix = tree.Root().Children().Last();
@@ -350,10 +346,16 @@ TEST_F(ColliderTest, StoredFormsNameEachFieldWithItsTypeAndFlags)
         std::vector<Node> tail;
     } cases[] = {
         {&Get<SphereCollider>(go),
-         {{"m_IsTrigger", "bool", 0x800}, {"m_Enabled", "bool", 0x101}, {"m_Radius", "float", 0x800},
+         {{"m_Material", "PPtr<PhysicMaterial>", 0x800},
+          {"m_IsTrigger", "bool", 0x800},
+          {"m_Enabled", "bool", 0x101},
+          {"m_Radius", "float", 0x800},
           {"m_Center", "Vector3f", 0x200000}}},
         {&Get<MeshCollider>(go),
-         {{"m_IsTrigger", "bool", 0x800}, {"m_Enabled", "bool", 0x101}, {"m_Convex", "bool", 0},
+         {{"m_Material", "PPtr<PhysicMaterial>", 0x800},
+          {"m_IsTrigger", "bool", 0x800},
+          {"m_Enabled", "bool", 0x101},
+          {"m_Convex", "bool", 0},
           {"m_Mesh", "PPtr<Mesh>", 0}}},
     };
     for (const auto& c : cases)
