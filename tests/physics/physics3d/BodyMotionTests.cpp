@@ -339,6 +339,14 @@ TEST_F(BodyMotionTest, FrozenAxesHoldTheirPositionAndDropTheirVelocity)
         EXPECT_EQ(Vector3f(v.x, v.y, v.z), c.linear);
         EXPECT_EQ(Vector3f(w.x, w.y, w.z), c.angular);
     }
+
+    // The constraints it already has change nothing: an actor moved off its
+    // transform on a frozen axis is not put back by setting them again.
+    body.SetConstraints(kFreezePositionX);
+    const Vector3f at = go.GetTransform().GetPosition();
+    body.GetActor()->setGlobalPose(PxTransform(PxVec3(at.x + 2, at.y, at.z), body.GetActor()->getGlobalPose().q));
+    body.SetConstraints(kFreezePositionX);
+    EXPECT_NEAR(body.GetActor()->getGlobalPose().p.x, at.x + 2, 1e-5f);
 }
 
 // Freezing a rotation axis makes the inertia about it infinite (0) and

@@ -522,6 +522,34 @@ TEST_F(ReportTest, ListeningForStayMovesTheQuietPairs)
     EXPECT_EQ(Count("OnTriggerStay@Zone<Ball"), 1u);
     EXPECT_EQ(Count("OnTriggerStay@FarBall<FarZone"), 0u) << "its pair was not moved";
 }
+// A stay message whose receiver empties the pairs (a manager reset) ends the
+// pass: the pairs after it get no message.
+TEST_F(ReportTest, AStayMessageThatEmptiesThePairsEndsThePass)
+{
+    ContactProbe3D::interest = kAsksTriggerStay;
+    Velto::GameObject& zone = Make("Zone", Vector3f(0, 0, 0), {kClassContactProbe3D, kClassSphereCollider});
+    SphereCollider& trigger = Get<SphereCollider>(zone);
+    trigger.SetRadius(2);
+    trigger.PostLoad(0);
+    trigger.SetIsTrigger(true);
+    FallingBall("Left", Vector3f(-0.5f, 0, 0)).SetUseGravity(false);
+    FallingBall("Right", Vector3f(0.5f, 0, 0)).SetUseGravity(false);
+    Step(2);
+    ASSERT_EQ(manager().GetStayTriggerPairs().size(), 2u);
+    ProbeEvents().clear();
+    ContactProbe3D::onEvent = [this](const ProbeEvent& e) {
+        if (e.message == "OnTriggerStay")
+            manager().Reset();
+    };
+    Step();
+    ContactProbe3D::onEvent = nullptr;
+    size_t stays = 0;
+    for (const ProbeEvent& e : ProbeEvents())
+        stays += e.message == "OnTriggerStay";
+    EXPECT_EQ(stays, 2u) << "the first pair's two messages only";
+    EXPECT_TRUE(manager().GetStayTriggerPairs().empty());
+}
+
 // A trigger pair is entered once when the colliders start to overlap, stays
 // quiet while they overlap and is left once they are apart, however the
 // moving side carries its collider: on a child placed off the body's
