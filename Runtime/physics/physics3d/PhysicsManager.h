@@ -137,6 +137,7 @@ public:
     dynamic_array<uint32_t> m_LayerCollisionMatrix;
 
     double GetSimulatedTime() const { return m_SimulatedTime; }
+    bool GetTransformMessagesEnabled() const { return m_TransformMessagesEnabled; }
 
 private:
     void RunDeferredColliderMessages();

@@ -1070,6 +1070,7 @@ TEST_F(PhysicsManagerTest, ANewManagerStartsFromTheDefaults)
     ASSERT_EQ(fresh->m_LayerCollisionMatrix.size(), 32u);
     for (uint32_t word : fresh->m_LayerCollisionMatrix)
         EXPECT_EQ(word, 0xFFFFFFFFu);
+    EXPECT_TRUE(fresh->GetTransformMessagesEnabled());
     DestroySingleObject(fresh);
     GetPhysicsScene()->setSimulationEventCallback(&manager());
 }

@@ -478,7 +478,15 @@ TEST_F(ReportTest, AMovedBodyReportsItsVelocityToListeners)
     ContactProbe3D::interest = 0;
     Rigidbody& deaf = FallingBall("Deaf", Vector3f(5, 5, 0));
     ContactProbe3D::interest = kAsksVelocityChange;
+    // Poses written by physics are not handed back to the colliders: their
+    // transform messages are off while the velocity is reported.
+    EXPECT_TRUE(manager().GetTransformMessagesEnabled());
+    std::vector<bool> messagesOn;
+    ContactProbe3D::onEvent = [&](const ProbeEvent&) { messagesOn.push_back(manager().GetTransformMessagesEnabled()); };
     Step(3);
+    ContactProbe3D::onEvent = nullptr;
+    EXPECT_EQ(messagesOn, std::vector<bool>(3, false));
+    EXPECT_TRUE(manager().GetTransformMessagesEnabled()) << "on again after the write-back";
     std::vector<ProbeEvent> heard;
     for (const ProbeEvent& e : ProbeEvents())
         if (e.message == "OnDidVelocityChange")
