@@ -215,6 +215,7 @@ TEST_F(QueryTest, SegmentCastSkipsSegmentsOfNoLength)
     } cases[] = {
         {0, 0, false},        // on the surface
         {3e-7f, -4e-7f, false}, // 7e-7 long, across it
+        {5e-7f, -5e-7f, false}, // exactly 1e-6 long: not above it
         {1e-6f, -1e-6f, true},  // 2e-6 long
         {0.5f, -0.5f, true},
     };
@@ -777,6 +778,22 @@ TEST_F(MeshColliderTest, ConcaveTriggersAreRefusedAndLoadedOnesReportedAtTheNext
     EXPECT_NE(text.find("Mesh name \"Floor\""), std::string::npos) << text;
     Step();
     EXPECT_EQ(log.Messages().size(), 1u) << "reported once";
+
+    // Of two waiting colliders, one switched off meanwhile is not reported;
+    // the other still is.
+    Velto::GameObject& otherGo = Make("Other", Vector3f(5, 0, 0), {kClassMeshCollider});
+    MeshCollider& other = Get<MeshCollider>(otherGo);
+    other.SetConvex(true);
+    other.SetSharedMesh(mesh.GetInstanceID());
+    other.SetIsTrigger(true);
+    other.m_Convex = false;
+    other.CreateShape(nullptr);
+    m.CreateShape(nullptr);
+    other.SetEnabled(false);
+    log.Clear();
+    Step();
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_NE(log.Messages()[0].find("Concave"), std::string::npos) << log.Messages()[0];
 }
 // A collider is one of its mesh's users: when the mesh goes, so does the
 // collider's shape, and rays no longer meet it.
