@@ -441,6 +441,15 @@ TEST_F(ClothTest, SkinningThroughTheModuleSimulatesWithinTheMaxDistanceAndWrites
         EXPECT_GT(vertices[i].normal.z, 0.05f) << "the sheet hangs, its normals tilt";
     }
     EXPECT_LT(cloth.GetBoundsCenter().y, -0.1f) << "bounds follow the simulated particles";
+    // Centre and half size of the platform cloth's world box.
+    const PxBounds3 box = cloth.GetPlatformCloth()->getWorldBounds(1.0f);
+    const Vector3f lo(box.minimum.x, box.minimum.y, box.minimum.z), hi(box.maximum.x, box.maximum.y, box.maximum.z);
+    for (int a = 0; a < 3; ++a)
+    {
+        EXPECT_NEAR(cloth.GetBoundsCenter()[a], (lo[a] + hi[a]) / 2, 1e-5f) << a;
+        EXPECT_NEAR(cloth.GetBoundsExtents()[a], (hi[a] - lo[a]) / 2, 1e-5f) << a;
+    }
+    EXPECT_GT(cloth.GetBoundsExtents().y, 0.1f) << "the hanging sheet has height";
 
     // An object that is not a cloth is left alone.
     Velto::GameObject& other = Make("Other", Vector3f(0, 0, 0), {kClassSphereCollider});
