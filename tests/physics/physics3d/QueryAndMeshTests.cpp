@@ -203,6 +203,23 @@ TEST_F(QueryTest, SegmentCastReportsTheClosestSolidHitPerSegment)
     EXPECT_EQ(hits[2].colliderInstanceID, ball.GetInstanceID());
 }
 
+// One batch looks at no more than 256 shapes around its segments: of 260
+// balls, each crossed by its own segment, 256 are met.
+TEST_F(QueryTest, SegmentCastMeetsAtMost256Shapes)
+{
+    constexpr int kBalls = 260;
+    std::vector<CollisionRay> segments;
+    for (int i = 0; i < kBalls; ++i)
+    {
+        Ball("Ball", Vector3f(2.0f * i, 0, 0));
+        segments.push_back({i, Vector3f(2.0f * i, 5, 0), Vector3f(2.0f * i, -5, 0)});
+    }
+    std::vector<CollisionRayHit> hits(kBalls);
+    EXPECT_EQ(GetPhysXRaycast()->BatchSegmentCast(segments.data(), kBalls, hits.data(), 0xFFFFFFFFu, false,
+                                                  kQueryTriggerCollide),
+              256);
+}
+
 // A segment must be longer than 1e-6 to be cast at all: one shorter that
 // crosses the floor hits nothing, one just longer hits it.
 TEST_F(QueryTest, SegmentCastSkipsSegmentsOfNoLength)
