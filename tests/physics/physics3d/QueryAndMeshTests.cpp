@@ -811,6 +811,15 @@ TEST_F(MeshColliderTest, ConcaveTriggersAreRefusedAndLoadedOnesReportedAtTheNext
     Step();
     ASSERT_EQ(log.Messages().size(), 1u);
     EXPECT_NE(log.Messages()[0].find("Concave"), std::string::npos) << log.Messages()[0];
+
+    // One that gets its shape meanwhile (made convex) is not reported either.
+    m.CreateShape(nullptr);
+    ASSERT_EQ(m.GetShape(), nullptr);
+    m.SetConvex(true);
+    ASSERT_NE(m.GetShape(), nullptr);
+    log.Clear();
+    Step();
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
 }
 // A collider is one of its mesh's users: when the mesh goes, so does the
 // collider's shape, and rays no longer meet it.
