@@ -2,6 +2,7 @@
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/physics/physics3d/MeshCookingInternal.h"
+#include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -301,6 +302,27 @@ TEST_F(QueryTest, SegmentCastTakesTheNearestHitInAnyOrder)
         EXPECT_EQ(hits[i].colliderInstanceID, expected[i]->GetInstanceID()) << "segment " << i;
         EXPECT_NEAR(hits[i].point.y, heights[i], 1e-3f) << "segment " << i;
     }
+}
+
+// Two hits as near: the candidate the platform's overlap lists first wins.
+TEST_F(QueryTest, SegmentCastKeepsTheFirstOfTwoHitsAsNear)
+{
+    SphereCollider& a = Ball("A", Vector3f(0, 1, 0));
+    SphereCollider& b = Ball("B", Vector3f(0, 1, 0));
+    const CollisionRay segment[] = {{0, Vector3f(0, 5, 0), Vector3f(0, -5, 0)}};
+    CollisionRayHit hit[1];
+    ASSERT_EQ(GetPhysXRaycast()->BatchSegmentCast(segment, 1, hit, 0xFFFFFFFFu, false, kQueryTriggerCollide), 1);
+    // The batch's box: the segment's, 1e-5 wider on every side.
+    PxOverlapHit touches[8];
+    PxOverlapBuffer overlap(touches, 8);
+    CastFilter all(nullptr, false, -1, kQueryTriggerCollide);
+    GetPhysicsScene()->overlap(PxBoxGeometry(PxVec3(1e-5f, 5 + 1e-5f, 1e-5f)), PxTransform(PxVec3(0, 0, 0), PxQuat()),
+                               overlap,
+                               PxQueryFilterData(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER), &all);
+    ASSERT_EQ(overlap.getNbTouches(), 2u);
+    const Collider* first = static_cast<const Collider*>(touches[0].shape->userData);
+    ASSERT_TRUE(first == &a || first == &b);
+    EXPECT_EQ(hit[0].colliderInstanceID, first->GetInstanceID());
 }
 
 class MeshCookingTest : public Physics3DTest
