@@ -540,6 +540,37 @@ TEST_F(ColliderTest, ASphereStartsAtHalfAMetreRoundTheOrigin)
     }
 }
 
+// Values read into a sphere that has a shape reach the shape at PostLoad,
+// whatever the shape had.
+TEST_F(ColliderTest, ALoadedSpherePushesItsStoredRadiusAndCentreIntoItsShape)
+{
+    const struct
+    {
+        float shapeRadius, loadedRadius;
+        Vector3f shapeCenter, loadedCenter;
+    } cases[] = {
+        {0.5f, 2, {0, 0, 0}, {0, 1, 0}},
+        {3, 0.5f, {0, 0, 0}, {-1, 0, 0}},
+        {1, 1, {2, 0, 0}, {0, 0, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        Velto::GameObject& go = Make("Ball", Vector3f(1, 2, 3), {kClassSphereCollider});
+        SphereCollider& s = Get<SphereCollider>(go);
+        s.SetRadius(c.shapeRadius);
+        s.SetCenter(c.shapeCenter);
+        ASSERT_NE(s.GetShape(), nullptr);
+        s.m_Radius = c.loadedRadius;
+        s.m_Center = c.loadedCenter;
+        s.PostLoad(0);
+        PxSphereGeometry sphere;
+        ASSERT_TRUE(s.GetShape()->getSphereGeometry(sphere));
+        EXPECT_FLOAT_EQ(sphere.radius, c.loadedRadius);
+        const PxVec3 at = s.GetShape()->getActor()->getGlobalPose().p;
+        EXPECT_EQ(Vector3f(at.x, at.y, at.z), Vector3f(1, 2, 3) + c.loadedCenter);
+    }
+}
+
 TEST_F(ColliderTest, BoundsAndCentreFollowTheShape)
 {
     Velto::GameObject& go = Make("Ball", Vector3f(1, 2, 3), {kClassSphereCollider});
