@@ -8,6 +8,7 @@
 #include "tests/support/ScopedLogCapture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -329,8 +330,35 @@ class MeshCookingTest : public Physics3DTest
 {
 };
 
+std::atomic<int> gPhysicsBlocksTaken{0}, gPhysicsBlocksFreed{0};
+void NoteTaken(void*, size_t, int32_t, MemoryLabel label, int32_t, const char*, int)
+{
+    if (label == kMemPhysics)
+        ++gPhysicsBlocksTaken;
+}
+void NoteFreed(void* block, MemoryLabel label)
+{
+    if (block != nullptr && label == kMemPhysics)
+        ++gPhysicsBlocksFreed;
+}
+constexpr AllocationObserver kPhysicsBlockCounter = {nullptr, &NoteTaken, nullptr, &NoteFreed, nullptr};
+
 TEST_F(MeshCookingTest, StreamGrowsOnFillAndReadsOnlyTheCallersBytes)
 {
+    // Each buffer a growing stream leaves behind is freed, the last with it.
+    gPhysicsBlocksTaken = gPhysicsBlocksFreed = 0;
+    SetAllocationObserver(&kPhysicsBlockCounter);
+    {
+        MemoryStream grown(nullptr, 0);
+        std::vector<unsigned char> chunk(3000);
+        for (int i = 0; i < 4; ++i)
+            grown.write(chunk.data(), static_cast<PxU32>(chunk.size()));
+        EXPECT_EQ(grown.GetCapacity(), 3u * 4096u);
+    }
+    SetAllocationObserver(nullptr);
+    EXPECT_EQ(gPhysicsBlocksTaken.load(), 4) << "the empty buffer it was made with and three grown ones";
+    EXPECT_EQ(gPhysicsBlocksFreed.load(), 4);
+
     MemoryStream stream(nullptr, 8);
     unsigned char bytes[8] = {};
     stream.write(bytes, 7);
