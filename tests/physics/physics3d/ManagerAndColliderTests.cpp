@@ -917,6 +917,18 @@ TEST_F(PhysicsManagerTest, ARebuiltSceneTakesTheSettingsAndResetsTheExtraMateria
         EXPECT_NE(now[1]->getFlags() & PxMaterialFlag::eDISABLE_FRICTION, 0);
     }
     manager().m_EnableAdaptiveForce = false;
+
+    // Rebuilt by a manager outside the manager slot, the first material
+    // keeps the values the scene set-up gives it.
+    SetManagerSlot(kPhysicsManagerSlot, nullptr);
+    materials[0]->setStaticFriction(0.3f);
+    materials[0]->setDynamicFriction(0.2f);
+    materials[0]->setRestitution(0.7f);
+    manager().RecreateSceneIfEmpty();
+    SetManagerSlot(kPhysicsManagerSlot, &manager());
+    EXPECT_EQ(materials[0]->getStaticFriction(), 1.0f);
+    EXPECT_EQ(materials[0]->getDynamicFriction(), 1.0f);
+    EXPECT_FLOAT_EQ(materials[0]->getRestitution(), 0.01f);
 }
 // A scene made at start-up: the SDK at length 1, mass 1000 and speed 10,
 // its scene described from that scale with the engine's filter shader and
@@ -961,6 +973,17 @@ TEST_F(PhysicsManagerTest, TheStartedScenesDescriptionHasTheEnginesNumbers)
     EXPECT_EQ(desc.cpuDispatcher, &GetPhysxJobDispatcher());
     const PxVec3 g = GetPhysicsScene()->getGravity();
     EXPECT_EQ(Vector3f(g.x, g.y, g.z), Vector3f(0, -9.81f, 0));
+    // The two extra materials as made, before a manager edits the first.
+    PxMaterial* made[2] = {};
+    ASSERT_EQ(GetPhysicsSDK()->getMaterials(made, 2, 0), 2u);
+    EXPECT_EQ(made[0]->getStaticFriction(), 1.0f);
+    EXPECT_EQ(made[0]->getDynamicFriction(), 1.0f);
+    EXPECT_FLOAT_EQ(made[0]->getRestitution(), 0.01f);
+    EXPECT_EQ(made[0]->getFlags() & PxMaterialFlag::eDISABLE_FRICTION, 0);
+    EXPECT_EQ(made[1]->getStaticFriction(), 0.0f);
+    EXPECT_EQ(made[1]->getDynamicFriction(), 0.0f);
+    EXPECT_EQ(made[1]->getRestitution(), 1.0f);
+    EXPECT_NE(made[1]->getFlags() & PxMaterialFlag::eDISABLE_FRICTION, 0);
     GetPhysicsScene()->setSimulationEventCallback(&manager());
 }
 // Physics shuts down whole and starts again without a complaint: the SDK,
