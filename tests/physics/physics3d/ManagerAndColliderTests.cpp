@@ -1062,6 +1062,16 @@ TEST_F(PhysicsManagerTest, APlatformThatRefusesToStartLeavesNoPhysics)
         EXPECT_EQ(GetPhysicsSDK(), nullptr);
         EXPECT_EQ(GetPhysicsScene(), nullptr);
         EXPECT_EQ(GetCooking(), nullptr);
+        // The query service is there, with no scene to meet.
+        ASSERT_NE(GetPhysXRaycast(), nullptr);
+        PhysicsQueryHit hit{};
+        EXPECT_FALSE(GetPhysXRaycast()->Raycast(Ray(Vector3f(0, 5, 0), Vector3f(0, -1, 0)), -1, 0, hit, 10));
+        dynamic_array<PhysicsQueryHit> all(kMemPhysics);
+        GetPhysXRaycast()->RaycastAll(Ray(Vector3f(0, 5, 0), Vector3f(0, -1, 0)), -1, 0, all, 10);
+        EXPECT_TRUE(all.empty());
+        const CollisionRay segment[] = {{0, Vector3f(0, 5, 0), Vector3f(0, -5, 0)}};
+        CollisionRayHit segmentHit[1];
+        EXPECT_EQ(GetPhysXRaycast()->BatchSegmentCast(segment, 1, segmentHit, 0xFFFFFFFFu, false, 0), 0);
         PhysicsManager::CleanupPhysics();
         if (taken != nullptr)
             taken->release();

@@ -766,32 +766,43 @@ TEST_F(MeshColliderTest, DroppingEverySharedMeshLetsGoOfTheTablesReferences)
 {
     Mesh& hullMesh = MakeFloorMesh(1);
     Mesh& triangleMesh = MakeFloorMesh(2);
-    MeshCollider* users[2] = {};
-    for (bool convex : {true, false})
+    // All at once, or mesh by mesh (each holding one kind only).
+    for (bool eachMesh : {false, true})
     {
-        Velto::GameObject& go = Make(convex ? "Hull" : "Triangles", Vector3f(convex ? 0.0f : 10.0f, 0, 0), {});
-        AddComponent(go, kClassMeshCollider, nullptr, nullptr);
-        MeshCollider& m = Get<MeshCollider>(go);
-        m.SetConvex(convex);
-        m.SetSharedMesh((convex ? hullMesh : triangleMesh).GetInstanceID());
-        ASSERT_NE(m.GetShape(), nullptr);
-        users[convex] = &m;
+        SCOPED_TRACE(eachMesh ? "mesh by mesh" : "all at once");
+        MeshCollider* users[2] = {};
+        for (bool convex : {true, false})
+        {
+            Velto::GameObject& go = Make(convex ? "Hull" : "Triangles", Vector3f(convex ? 0.0f : 10.0f, 0, 0), {});
+            AddComponent(go, kClassMeshCollider, nullptr, nullptr);
+            MeshCollider& m = Get<MeshCollider>(go);
+            m.SetConvex(convex);
+            m.SetSharedMesh((convex ? hullMesh : triangleMesh).GetInstanceID());
+            ASSERT_NE(m.GetShape(), nullptr);
+            users[convex] = &m;
+        }
+        PxConvexMeshGeometry hull;
+        PxTriangleMeshGeometry triangles;
+        ASSERT_TRUE(users[1]->GetShape()->getConvexMeshGeometry(hull));
+        ASSERT_TRUE(users[0]->GetShape()->getTriangleMeshGeometry(triangles));
+        ASSERT_EQ(hull.convexMesh->getReferenceCount(), 2u);
+        ASSERT_EQ(triangles.triangleMesh->getReferenceCount(), 2u);
+        if (eachMesh)
+        {
+            DropSharedCollisionMeshes(hullMesh);
+            DropSharedCollisionMeshes(triangleMesh);
+        }
+        else
+            DropAllSharedCollisionMeshes();
+        EXPECT_EQ(hull.convexMesh->getReferenceCount(), 1u) << "the shape's";
+        EXPECT_EQ(triangles.triangleMesh->getReferenceCount(), 1u) << "the shape's";
+        void* again = GetSharedCollisionMesh(hullMesh, true);
+        EXPECT_NE(again, nullptr);
+        EXPECT_NE(again, static_cast<void*>(hull.convexMesh)) << "cooked anew";
+        for (MeshCollider* m : users)
+            m->SetEnabled(false);
+        DropAllSharedCollisionMeshes();
     }
-    PxConvexMeshGeometry hull;
-    PxTriangleMeshGeometry triangles;
-    ASSERT_TRUE(users[1]->GetShape()->getConvexMeshGeometry(hull));
-    ASSERT_TRUE(users[0]->GetShape()->getTriangleMeshGeometry(triangles));
-    ASSERT_EQ(hull.convexMesh->getReferenceCount(), 2u);
-    ASSERT_EQ(triangles.triangleMesh->getReferenceCount(), 2u);
-    DropAllSharedCollisionMeshes();
-    EXPECT_EQ(hull.convexMesh->getReferenceCount(), 1u) << "the shape's";
-    EXPECT_EQ(triangles.triangleMesh->getReferenceCount(), 1u) << "the shape's";
-    void* again = GetSharedCollisionMesh(hullMesh, true);
-    EXPECT_NE(again, nullptr);
-    EXPECT_NE(again, static_cast<void*>(hull.convexMesh)) << "cooked anew";
-    for (MeshCollider* m : users)
-        m->SetEnabled(false);
-    DropAllSharedCollisionMeshes();
 }
 
 // A hull is cooked with a limit of 256 vertices: a mesh of 257 points on a
