@@ -561,6 +561,28 @@ TEST_F(BodyMotionTest, ABodyOfTriggersTakesItsMassAtTheOriginWithUnitInertia)
     EXPECT_FLOAT_EQ(body.GetActor()->getMass(), 3);
     EXPECT_NEAR(body.GetActor()->getMassSpaceInertiaTensor().y, 0.4f * 3 * 0.25f, 1e-4f);
 }
+// A sphere's centre moved on its body's own object makes the body work out
+// its mass again; moving the object does not (the shape stays where it is on
+// the body). The actor's inertia, set by hand behind the body's back, shows
+// which happened.
+TEST_F(BodyMotionTest, MovingASpheresCentreMakesItsBodyWorkOutItsMassAgain)
+{
+    Velto::GameObject& go = Make("Body", Vector3f(0, 5, 0), {kClassRigidbody, kClassSphereCollider});
+    SphereCollider& s = Get<SphereCollider>(go);
+    s.PostLoad(0);
+    Rigidbody& body = Get<Rigidbody>(go);
+    body.SetUseGravity(false);
+    ASSERT_TRUE(body.HasAutomaticMass());
+    const float ballInertia = 0.4f * 1 * 0.25f;
+    ASSERT_NEAR(body.GetActor()->getMassSpaceInertiaTensor().y, ballInertia, 1e-4f);
+    body.GetActor()->setMassSpaceInertiaTensor(PxVec3(5, 5, 5));
+    go.GetTransform().SetPosition(Vector3f(2, 5, 0));
+    EXPECT_EQ(body.GetActor()->getMassSpaceInertiaTensor().y, 5.0f) << "the object moved: no new mass";
+    s.SetCenter(Vector3f(1, 0, 0));
+    EXPECT_NEAR(body.GetActor()->getMassSpaceInertiaTensor().y, ballInertia, 1e-4f) << "the centre moved";
+    EXPECT_NEAR(s.GetShape()->getLocalPose().p.x, 1.0f, 1e-5f);
+}
+
 // A kinematic body's new mass is its actor's mass and nothing more: the
 // inertia its shapes gave it stays.
 TEST_F(BodyMotionTest, AKinematicBodysMassChangesOnlyItsActorsMass)
