@@ -879,6 +879,19 @@ TEST_F(ColliderTest, AMeshColliderBelowABodySitsAtItsOffset)
     EXPECT_NEAR(p.x, offset.x, 1e-5f);
     EXPECT_NEAR(p.y, offset.y, 1e-5f);
     EXPECT_NEAR(p.z, offset.z, 1e-5f);
+    // A turn that is not finite, its position finite all the same, is
+    // refused: the shape keeps its pose.
+    for (float bad : {NAN, INFINITY})
+    {
+        SCOPED_TRACE(bad);
+        velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kCallback);
+        part.GetTransform().SetRotation(Quaternionf(bad, 0, 0, 1));
+        EXPECT_EQ(log.Count("Infinity or NaN floating point numbers"), 1u) << log.ConsoleText();
+        const PxTransform kept = m.GetShape()->getLocalPose();
+        EXPECT_NEAR(kept.p.y, offset.y, 1e-5f);
+        EXPECT_EQ(kept.q.w, 1.0f);
+        part.GetTransform().SetRotation(Quaternionf(0, 0, 0, 1));
+    }
 }
 // A rebuilt scene detects continuous collisions, takes adaptive force as
 // the settings say and the manager's bounce threshold, and the two extra
