@@ -520,6 +520,11 @@ TEST_F(MeshColliderTest, ScaleDecidesBetweenTheSharedMeshAndABakedCopy)
         EXPECT_EQ(m.UsesSharedMesh(), c.shared) << c.what;
         EXPECT_NEAR(m.GetMeshScale().scale.x, c.meshScale.x, 1e-4f) << c.what;
         EXPECT_NEAR(m.GetMeshScale().scale.y, c.meshScale.y, 1e-4f) << c.what;
+        // A baked copy is held by its shape alone; the shared one by the
+        // mesh's table as well.
+        PxTriangleMeshGeometry g;
+        ASSERT_TRUE(m.GetShape()->getTriangleMeshGeometry(g)) << c.what;
+        EXPECT_EQ(g.triangleMesh->getReferenceCount(), c.shared ? 2u : 1u) << c.what;
         m.SetEnabled(false);
         m.ReleaseShape();
     }
