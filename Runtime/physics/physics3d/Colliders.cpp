@@ -263,7 +263,7 @@ void Collider::SetMaterial(InstanceID id)
         ErrorStringObject(FormatString("Setting the Material property is not supported for Colliders of type %s.",
                                        GetClassStringStatic()),
                           GetInstanceID());
-    m_Material = PPtr<Object>::FromInstanceID(id);
+    m_Material = PPtr<PhysicMaterial>::FromInstanceID(id);
     if (m_Shape == nullptr)
         return;
     PxMaterial* material = nullptr;

@@ -11,6 +11,7 @@
 #include "Runtime/objects/DependentList.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/PPtr.h"
+#include "Runtime/physics/physics3d/PhysicMaterial.h"
 
 #include <vector>
 
@@ -80,7 +81,7 @@ public:
     // The first simulation filter word of the contact-report request of mask.
     static uint32_t ReportRequest(int messageMask);
 
-    PPtr<Object> m_Material; // a PhysicMaterial; none is registered in this build
+    PPtr<PhysicMaterial> m_Material; // none resolves: no material class is registered
     bool m_IsTrigger;
     bool m_Enabled;
 

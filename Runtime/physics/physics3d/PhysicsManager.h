@@ -9,13 +9,13 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/physics/CollisionRecord.h"
+#include "Runtime/physics/physics3d/PhysicMaterial.h"
 
 #include <map>
 #include <vector>
 
 class Collider;
 class Rigidbody;
-class PhysicMaterial;
 class SkinnedMeshRenderer;
 
 enum : int
@@ -127,7 +127,7 @@ public:
     void DispatchSimulationEvents();
 
     Vector3f m_Gravity;
-    PPtr<Object> m_DefaultMaterial; // a PhysicMaterial; none is registered in this build
+    PPtr<PhysicMaterial> m_DefaultMaterial; // none resolves: no material class is registered
     float m_BounceThreshold;
     float m_SleepThreshold;
     float m_DefaultContactOffset;
@@ -137,6 +137,7 @@ public:
     dynamic_array<uint32_t> m_LayerCollisionMatrix;
 
     double GetSimulatedTime() const { return m_SimulatedTime; }
+    bool GetTransformMessagesEnabled() const { return m_TransformMessagesEnabled; }
 
 private:
     void RunDeferredColliderMessages();

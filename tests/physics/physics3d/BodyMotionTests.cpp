@@ -7,6 +7,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/physics/physics3d/MeshCookingInternal.h"
+#include "tests/objects/ObjectTestSupport.h"
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/support/ScopedServiceTable.h"
@@ -101,6 +102,30 @@ TEST_F(BodyMotionTest, InterpolationBlendsThePreviousAndTheCurrentPoseByTheFrame
     FrameAfterStep(0);
     manager().InterpolatePoses();
     EXPECT_NEAR(body.GetTransform().GetPosition().x, pose.p.x, 1e-5f);
+}
+
+// Whether a body class exists is asked when the manager is made, and only
+// while the physics runs: a manager made before the physics started never
+// interpolates, though its bodies step and write their poses back.
+TEST_F(BodyMotionTest, AManagerMadeBeforeThePhysicsStartedNeverInterpolates)
+{
+    PhysicsManager::CleanupPhysics();
+    PhysicsManager* early = NewObject<PhysicsManager>();
+    PhysicsManager::InitializePhysics();
+    ASSERT_NE(GetPhysicsScene(), nullptr);
+    SetManagerSlot(kPhysicsManagerSlot, early);
+    Rigidbody& body = Ball(Vector3f(1, 2, 3), 1);
+    ASSERT_NE(body.GetInterpolationRecord(), nullptr);
+    early->SimulateFixedStep();
+    const PxTransform pose = body.GetActor()->getGlobalPose();
+    ASSERT_GT(pose.p.x, 1.05f) << "the ball moved";
+    FrameAfterStep(0.25f * kFixed);
+    early->InterpolatePoses();
+    EXPECT_NEAR(body.GetTransform().GetPosition().x, pose.p.x, 1e-5f) << "left where the step put it";
+    objects_test::DestroyNow(&body.GetGameObject());
+    SetManagerSlot(kPhysicsManagerSlot, &manager());
+    DestroySingleObject(early);
+    GetPhysicsScene()->setSimulationEventCallback(&manager());
 }
 
 // A fixed step that is not longer than zero simulates nothing: no time
@@ -314,6 +339,14 @@ TEST_F(BodyMotionTest, FrozenAxesHoldTheirPositionAndDropTheirVelocity)
         EXPECT_EQ(Vector3f(v.x, v.y, v.z), c.linear);
         EXPECT_EQ(Vector3f(w.x, w.y, w.z), c.angular);
     }
+
+    // The constraints it already has change nothing: an actor moved off its
+    // transform on a frozen axis is not put back by setting them again.
+    body.SetConstraints(kFreezePositionX);
+    const Vector3f at = go.GetTransform().GetPosition();
+    body.GetActor()->setGlobalPose(PxTransform(PxVec3(at.x + 2, at.y, at.z), body.GetActor()->getGlobalPose().q));
+    body.SetConstraints(kFreezePositionX);
+    EXPECT_NEAR(body.GetActor()->getGlobalPose().p.x, at.x + 2, 1e-5f);
 }
 
 // Freezing a rotation axis makes the inertia about it infinite (0) and
@@ -528,6 +561,28 @@ TEST_F(BodyMotionTest, ABodyOfTriggersTakesItsMassAtTheOriginWithUnitInertia)
     EXPECT_FLOAT_EQ(body.GetActor()->getMass(), 3);
     EXPECT_NEAR(body.GetActor()->getMassSpaceInertiaTensor().y, 0.4f * 3 * 0.25f, 1e-4f);
 }
+// A sphere's centre moved on its body's own object makes the body work out
+// its mass again; moving the object does not (the shape stays where it is on
+// the body). The actor's inertia, set by hand behind the body's back, shows
+// which happened.
+TEST_F(BodyMotionTest, MovingASpheresCentreMakesItsBodyWorkOutItsMassAgain)
+{
+    Velto::GameObject& go = Make("Body", Vector3f(0, 5, 0), {kClassRigidbody, kClassSphereCollider});
+    SphereCollider& s = Get<SphereCollider>(go);
+    s.PostLoad(0);
+    Rigidbody& body = Get<Rigidbody>(go);
+    body.SetUseGravity(false);
+    ASSERT_TRUE(body.HasAutomaticMass());
+    const float ballInertia = 0.4f * 1 * 0.25f;
+    ASSERT_NEAR(body.GetActor()->getMassSpaceInertiaTensor().y, ballInertia, 1e-4f);
+    body.GetActor()->setMassSpaceInertiaTensor(PxVec3(5, 5, 5));
+    go.GetTransform().SetPosition(Vector3f(2, 5, 0));
+    EXPECT_EQ(body.GetActor()->getMassSpaceInertiaTensor().y, 5.0f) << "the object moved: no new mass";
+    s.SetCenter(Vector3f(1, 0, 0));
+    EXPECT_NEAR(body.GetActor()->getMassSpaceInertiaTensor().y, ballInertia, 1e-4f) << "the centre moved";
+    EXPECT_NEAR(s.GetShape()->getLocalPose().p.x, 1.0f, 1e-5f);
+}
+
 // A kinematic body's new mass is its actor's mass and nothing more: the
 // inertia its shapes gave it stays.
 TEST_F(BodyMotionTest, AKinematicBodysMassChangesOnlyItsActorsMass)

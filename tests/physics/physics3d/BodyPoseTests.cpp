@@ -1,5 +1,5 @@
-// A body's pose read back from its actor: the rotation comes back whole,
-// whichever axis it turns about.
+// A body's pose read back from its actor, and written back to its transform
+// after a step: the rotation comes back whole, whichever axis it turns about.
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 
 #include <cmath>
@@ -25,5 +25,28 @@ TEST_F(Physics3DTest, ABodysRotationIsReadBackFromItsActorOnEveryAxis)
         EXPECT_NEAR(back.z, q.z, 1e-5f);
         EXPECT_NEAR(back.w, q.w, 1e-5f);
     }
+}
+
+// After a step the transform takes the actor's pose, every component of the
+// rotation in its place.
+TEST_F(Physics3DTest, AStepWritesTheActorsWholeRotationToTheTransform)
+{
+    Velto::GameObject& go = Make("Body", Vector3f(0, 5, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(go).PostLoad(0);
+    Rigidbody& body = Get<Rigidbody>(go);
+    ASSERT_NE(body.GetActor(), nullptr);
+    body.SetUseGravity(false);
+    const Quaternionf turn = Normalize(Quaternionf(0.1f, 0.3f, 0.5f, 0.8f));
+    body.GetActor()->setGlobalPose(physx::PxTransform(physx::PxVec3(1, 2, 3), physx::PxQuat(turn.x, turn.y, turn.z, turn.w)));
+    Step();
+    const physx::PxTransform pose = body.GetActor()->getGlobalPose();
+    const Quaternionf q = go.GetTransform().GetRotation();
+    EXPECT_NEAR(q.x, pose.q.x, 1e-5f);
+    EXPECT_NEAR(q.y, pose.q.y, 1e-5f);
+    EXPECT_NEAR(q.z, pose.q.z, 1e-5f);
+    EXPECT_NEAR(q.w, pose.q.w, 1e-5f);
+    EXPECT_NEAR(pose.q.x, turn.x, 1e-5f) << "a body at rest keeps its turn";
+    const Vector3f p = go.GetTransform().GetPosition();
+    EXPECT_LT(Magnitude(p - Vector3f(1, 2, 3)), 1e-5f);
 }
 } // namespace

@@ -173,6 +173,20 @@ TEST_F(ClothTest, OutOfRangeParametersAreReplacedWithTheirMessage)
          "value must be greater than or equal to 1"},
         {"sleep -1", [&] { cloth.SetSleepThreshold(-1); }, [&] { return cloth.GetSleepThreshold(); }, 0,
          "value must be greater than or equal to 0"},
+        // The ends of each range are in it.
+        {"bending 0", [&] { cloth.SetBendingStiffness(0); }, [&] { return cloth.GetBendingStiffness(); }, 0, nullptr},
+        {"bending 1", [&] { cloth.SetBendingStiffness(1); }, [&] { return cloth.GetBendingStiffness(); }, 1, nullptr},
+        {"stretching 1", [&] { cloth.SetStretchingStiffness(1); }, [&] { return cloth.GetStretchingStiffness(); }, 1,
+         nullptr},
+        {"damping 0", [&] { cloth.SetDamping(0); }, [&] { return cloth.GetDamping(); }, 0, nullptr},
+        {"damping 1", [&] { cloth.SetDamping(1); }, [&] { return cloth.GetDamping(); }, 1, nullptr},
+        {"friction 0", [&] { cloth.SetFriction(0); }, [&] { return cloth.GetFriction(); }, 0, nullptr},
+        {"friction 1", [&] { cloth.SetFriction(1); }, [&] { return cloth.GetFriction(); }, 1, nullptr},
+        {"collision mass 0", [&] { cloth.SetCollisionMassScale(0); }, [&] { return cloth.GetCollisionMassScale(); },
+         0, nullptr},
+        {"solver frequency 1", [&] { cloth.SetSolverFrequency(1); },
+         [&] { return static_cast<float>(cloth.GetSolverFrequency()); }, 1, nullptr},
+        {"sleep 0", [&] { cloth.SetSleepThreshold(0); }, [&] { return cloth.GetSleepThreshold(); }, 0, nullptr},
     };
     for (const auto& c : cases)
     {
@@ -441,6 +455,15 @@ TEST_F(ClothTest, SkinningThroughTheModuleSimulatesWithinTheMaxDistanceAndWrites
         EXPECT_GT(vertices[i].normal.z, 0.05f) << "the sheet hangs, its normals tilt";
     }
     EXPECT_LT(cloth.GetBoundsCenter().y, -0.1f) << "bounds follow the simulated particles";
+    // Centre and half size of the platform cloth's world box.
+    const PxBounds3 box = cloth.GetPlatformCloth()->getWorldBounds(1.0f);
+    const Vector3f lo(box.minimum.x, box.minimum.y, box.minimum.z), hi(box.maximum.x, box.maximum.y, box.maximum.z);
+    for (int a = 0; a < 3; ++a)
+    {
+        EXPECT_NEAR(cloth.GetBoundsCenter()[a], (lo[a] + hi[a]) / 2, 1e-5f) << a;
+        EXPECT_NEAR(cloth.GetBoundsExtents()[a], (hi[a] - lo[a]) / 2, 1e-5f) << a;
+    }
+    EXPECT_GT(cloth.GetBoundsExtents().y, 0.1f) << "the hanging sheet has height";
 
     // An object that is not a cloth is left alone.
     Velto::GameObject& other = Make("Other", Vector3f(0, 0, 0), {kClassSphereCollider});

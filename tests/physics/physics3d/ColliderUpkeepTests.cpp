@@ -132,6 +132,14 @@ TEST_F(ColliderUpkeepTest, AScaleChangeReshapesEachKindOfCollider)
     plate.GetTransform().SetLocalScale(Vector3f(1, 1, 1));
     EXPECT_TRUE(m.UsesSharedMesh());
     EXPECT_EQ(HeightBelow(2, 2), -1);
+    // A hull stays a hull at its new scale.
+    m.SetConvex(true);
+    ASSERT_NE(m.GetShape(), nullptr);
+    plate.GetTransform().SetLocalScale(Vector3f(2, 1, 2));
+    PxConvexMeshGeometry hull;
+    ASSERT_TRUE(m.GetShape()->getConvexMeshGeometry(hull));
+    EXPECT_FLOAT_EQ(hull.scale.scale.x, 2);
+    EXPECT_NE(hull.convexMesh, nullptr);
 }
 
 // A scale change after which no platform mesh can be had warns and keeps

@@ -93,7 +93,7 @@ TEST_F(ControllerTest, HitsAreKeptOnlyForAGameObjectThatReceivesTheMessage)
     hit.controller = &deaf;
     hit.shape = collider.GetShape();
     hit.worldPos = PxExtendedVec3{1.5, 2.0, -3.25};
-    hit.worldNormal = PxVec3(0, 1, 0);
+    hit.worldNormal = PxVec3(0.6f, 0, 0.8f);
     hit.dir = PxVec3(0, -1, 0);
     hit.length = 0.25f;
     report.onShapeHit(hit);
@@ -105,6 +105,7 @@ TEST_F(ControllerTest, HitsAreKeptOnlyForAGameObjectThatReceivesTheMessage)
     const ControllerHitRecord& r = report.GetHits().back();
     EXPECT_EQ(r.other, &collider);
     EXPECT_EQ(r.point, Vector3f(1.5f, 2.0f, -3.25f));
+    EXPECT_EQ(r.normal, Vector3f(0.6f, 0, 0.8f));
     EXPECT_EQ(r.direction, Vector3f(0, -1, 0));
     EXPECT_FLOAT_EQ(r.length, 0.25f);
 

@@ -125,7 +125,7 @@ TEST_F(PhysicsManagerTest, TheStoredFormNamesEachSettingWithItsTypeAndFlags)
     for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
         nodes.push_back({it.Name(), it.Type(), it->m_MetaFlag & ~kAlign});
     const std::vector<Node> expected = {
-        {"m_Gravity", "Vector3f", 0x800 | 0x200000}, {"m_DefaultMaterial", "", 0x800},
+        {"m_Gravity", "Vector3f", 0x800 | 0x200000}, {"m_DefaultMaterial", "PPtr<PhysicMaterial>", 0x800},
         {"m_BounceThreshold", "float", 0x800},       {"m_SleepThreshold", "float", 0},
         {"m_DefaultContactOffset", "float", 0},      {"m_SolverIterationCount", "int", 0},
         {"m_QueriesHitTriggers", "bool", 0},         {"m_EnableAdaptiveForce", "bool", 0},
@@ -136,11 +136,7 @@ TEST_F(PhysicsManagerTest, TheStoredFormNamesEachSettingWithItsTypeAndFlags)
     for (size_t i = 0; i < expected.size(); ++i)
     {
         EXPECT_EQ(tail[i].name, expected[i].name);
-        // No material class is built, so the reference's type is left unchecked.
-        if (!expected[i].type.empty())
-        {
-            EXPECT_EQ(tail[i].type, expected[i].type) << expected[i].name;
-        }
+        EXPECT_EQ(tail[i].type, expected[i].type) << expected[i].name;
         EXPECT_EQ(tail[i].flags, expected[i].flags) << expected[i].name;
     }
     TypeTreeIterator matrix = tree.Root().Children().Last();
@@ -350,10 +346,16 @@ TEST_F(ColliderTest, StoredFormsNameEachFieldWithItsTypeAndFlags)
         std::vector<Node> tail;
     } cases[] = {
         {&Get<SphereCollider>(go),
-         {{"m_IsTrigger", "bool", 0x800}, {"m_Enabled", "bool", 0x101}, {"m_Radius", "float", 0x800},
+         {{"m_Material", "PPtr<PhysicMaterial>", 0x800},
+          {"m_IsTrigger", "bool", 0x800},
+          {"m_Enabled", "bool", 0x101},
+          {"m_Radius", "float", 0x800},
           {"m_Center", "Vector3f", 0x200000}}},
         {&Get<MeshCollider>(go),
-         {{"m_IsTrigger", "bool", 0x800}, {"m_Enabled", "bool", 0x101}, {"m_Convex", "bool", 0},
+         {{"m_Material", "PPtr<PhysicMaterial>", 0x800},
+          {"m_IsTrigger", "bool", 0x800},
+          {"m_Enabled", "bool", 0x101},
+          {"m_Convex", "bool", 0},
           {"m_Mesh", "PPtr<Mesh>", 0}}},
     };
     for (const auto& c : cases)
@@ -535,6 +537,37 @@ TEST_F(ColliderTest, ASphereStartsAtHalfAMetreRoundTheOrigin)
         (s.*reset)();
         EXPECT_EQ(s.GetRadius(), 0.5f);
         EXPECT_EQ(s.GetCenter(), Vector3f(0, 0, 0));
+    }
+}
+
+// Values read into a sphere that has a shape reach the shape at PostLoad,
+// whatever the shape had.
+TEST_F(ColliderTest, ALoadedSpherePushesItsStoredRadiusAndCentreIntoItsShape)
+{
+    const struct
+    {
+        float shapeRadius, loadedRadius;
+        Vector3f shapeCenter, loadedCenter;
+    } cases[] = {
+        {0.5f, 2, {0, 0, 0}, {0, 1, 0}},
+        {3, 0.5f, {0, 0, 0}, {-1, 0, 0}},
+        {1, 1, {2, 0, 0}, {0, 0, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        Velto::GameObject& go = Make("Ball", Vector3f(1, 2, 3), {kClassSphereCollider});
+        SphereCollider& s = Get<SphereCollider>(go);
+        s.SetRadius(c.shapeRadius);
+        s.SetCenter(c.shapeCenter);
+        ASSERT_NE(s.GetShape(), nullptr);
+        s.m_Radius = c.loadedRadius;
+        s.m_Center = c.loadedCenter;
+        s.PostLoad(0);
+        PxSphereGeometry sphere;
+        ASSERT_TRUE(s.GetShape()->getSphereGeometry(sphere));
+        EXPECT_FLOAT_EQ(sphere.radius, c.loadedRadius);
+        const PxVec3 at = s.GetShape()->getActor()->getGlobalPose().p;
+        EXPECT_EQ(Vector3f(at.x, at.y, at.z), Vector3f(1, 2, 3) + c.loadedCenter);
     }
 }
 
@@ -846,6 +879,19 @@ TEST_F(ColliderTest, AMeshColliderBelowABodySitsAtItsOffset)
     EXPECT_NEAR(p.x, offset.x, 1e-5f);
     EXPECT_NEAR(p.y, offset.y, 1e-5f);
     EXPECT_NEAR(p.z, offset.z, 1e-5f);
+    // A turn that is not finite, its position finite all the same, is
+    // refused: the shape keeps its pose.
+    for (float bad : {NAN, INFINITY})
+    {
+        SCOPED_TRACE(bad);
+        velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kCallback);
+        part.GetTransform().SetRotation(Quaternionf(bad, 0, 0, 1));
+        EXPECT_EQ(log.Count("Infinity or NaN floating point numbers"), 1u) << log.ConsoleText();
+        const PxTransform kept = m.GetShape()->getLocalPose();
+        EXPECT_NEAR(kept.p.y, offset.y, 1e-5f);
+        EXPECT_EQ(kept.q.w, 1.0f);
+        part.GetTransform().SetRotation(Quaternionf(0, 0, 0, 1));
+    }
 }
 // A rebuilt scene detects continuous collisions, takes adaptive force as
 // the settings say and the manager's bounce threshold, and the two extra
@@ -884,6 +930,18 @@ TEST_F(PhysicsManagerTest, ARebuiltSceneTakesTheSettingsAndResetsTheExtraMateria
         EXPECT_NE(now[1]->getFlags() & PxMaterialFlag::eDISABLE_FRICTION, 0);
     }
     manager().m_EnableAdaptiveForce = false;
+
+    // Rebuilt by a manager outside the manager slot, the first material
+    // keeps the values the scene set-up gives it.
+    SetManagerSlot(kPhysicsManagerSlot, nullptr);
+    materials[0]->setStaticFriction(0.3f);
+    materials[0]->setDynamicFriction(0.2f);
+    materials[0]->setRestitution(0.7f);
+    manager().RecreateSceneIfEmpty();
+    SetManagerSlot(kPhysicsManagerSlot, &manager());
+    EXPECT_EQ(materials[0]->getStaticFriction(), 1.0f);
+    EXPECT_EQ(materials[0]->getDynamicFriction(), 1.0f);
+    EXPECT_FLOAT_EQ(materials[0]->getRestitution(), 0.01f);
 }
 // A scene made at start-up: the SDK at length 1, mass 1000 and speed 10,
 // its scene described from that scale with the engine's filter shader and
@@ -928,6 +986,17 @@ TEST_F(PhysicsManagerTest, TheStartedScenesDescriptionHasTheEnginesNumbers)
     EXPECT_EQ(desc.cpuDispatcher, &GetPhysxJobDispatcher());
     const PxVec3 g = GetPhysicsScene()->getGravity();
     EXPECT_EQ(Vector3f(g.x, g.y, g.z), Vector3f(0, -9.81f, 0));
+    // The two extra materials as made, before a manager edits the first.
+    PxMaterial* made[2] = {};
+    ASSERT_EQ(GetPhysicsSDK()->getMaterials(made, 2, 0), 2u);
+    EXPECT_EQ(made[0]->getStaticFriction(), 1.0f);
+    EXPECT_EQ(made[0]->getDynamicFriction(), 1.0f);
+    EXPECT_FLOAT_EQ(made[0]->getRestitution(), 0.01f);
+    EXPECT_EQ(made[0]->getFlags() & PxMaterialFlag::eDISABLE_FRICTION, 0);
+    EXPECT_EQ(made[1]->getStaticFriction(), 0.0f);
+    EXPECT_EQ(made[1]->getDynamicFriction(), 0.0f);
+    EXPECT_EQ(made[1]->getRestitution(), 1.0f);
+    EXPECT_NE(made[1]->getFlags() & PxMaterialFlag::eDISABLE_FRICTION, 0);
     GetPhysicsScene()->setSimulationEventCallback(&manager());
 }
 // Physics shuts down whole and starts again without a complaint: the SDK,
@@ -1006,6 +1075,16 @@ TEST_F(PhysicsManagerTest, APlatformThatRefusesToStartLeavesNoPhysics)
         EXPECT_EQ(GetPhysicsSDK(), nullptr);
         EXPECT_EQ(GetPhysicsScene(), nullptr);
         EXPECT_EQ(GetCooking(), nullptr);
+        // The query service is there, with no scene to meet.
+        ASSERT_NE(GetPhysXRaycast(), nullptr);
+        PhysicsQueryHit hit{};
+        EXPECT_FALSE(GetPhysXRaycast()->Raycast(Ray(Vector3f(0, 5, 0), Vector3f(0, -1, 0)), -1, 0, hit, 10));
+        dynamic_array<PhysicsQueryHit> all(kMemPhysics);
+        GetPhysXRaycast()->RaycastAll(Ray(Vector3f(0, 5, 0), Vector3f(0, -1, 0)), -1, 0, all, 10);
+        EXPECT_TRUE(all.empty());
+        const CollisionRay segment[] = {{0, Vector3f(0, 5, 0), Vector3f(0, -5, 0)}};
+        CollisionRayHit segmentHit[1];
+        EXPECT_EQ(GetPhysXRaycast()->BatchSegmentCast(segment, 1, segmentHit, 0xFFFFFFFFu, false, 0), 0);
         PhysicsManager::CleanupPhysics();
         if (taken != nullptr)
             taken->release();
@@ -1068,6 +1147,7 @@ TEST_F(PhysicsManagerTest, ANewManagerStartsFromTheDefaults)
     ASSERT_EQ(fresh->m_LayerCollisionMatrix.size(), 32u);
     for (uint32_t word : fresh->m_LayerCollisionMatrix)
         EXPECT_EQ(word, 0xFFFFFFFFu);
+    EXPECT_TRUE(fresh->GetTransformMessagesEnabled());
     DestroySingleObject(fresh);
     GetPhysicsScene()->setSimulationEventCallback(&manager());
 }

@@ -74,6 +74,8 @@ void OnDidVelocityChange(Object* receiver, int, MessageData* data)
     event.receiver = static_cast<ContactProbe3D*>(receiver)->GetGameObject().GetName();
     event.velocity = *data->GetPointer<Vector3f>();
     gEvents.push_back(event);
+    if (ContactProbe3D::onEvent)
+        ContactProbe3D::onEvent(event);
 }
 
 objects_test::TestClassRegistrar gProbeRegistrar(kClassContactProbe3D, &ContactProbe3D::RegisterClass,

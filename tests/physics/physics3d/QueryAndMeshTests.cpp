@@ -2,11 +2,13 @@
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/physics/physics3d/MeshCookingInternal.h"
+#include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -203,6 +205,23 @@ TEST_F(QueryTest, SegmentCastReportsTheClosestSolidHitPerSegment)
     EXPECT_EQ(hits[2].colliderInstanceID, ball.GetInstanceID());
 }
 
+// One batch looks at no more than 256 shapes around its segments: of 260
+// balls, each crossed by its own segment, 256 are met.
+TEST_F(QueryTest, SegmentCastMeetsAtMost256Shapes)
+{
+    constexpr int kBalls = 260;
+    std::vector<CollisionRay> segments;
+    for (int i = 0; i < kBalls; ++i)
+    {
+        Ball("Ball", Vector3f(2.0f * i, 0, 0));
+        segments.push_back({i, Vector3f(2.0f * i, 5, 0), Vector3f(2.0f * i, -5, 0)});
+    }
+    std::vector<CollisionRayHit> hits(kBalls);
+    EXPECT_EQ(GetPhysXRaycast()->BatchSegmentCast(segments.data(), kBalls, hits.data(), 0xFFFFFFFFu, false,
+                                                  kQueryTriggerCollide),
+              256);
+}
+
 // A segment must be longer than 1e-6 to be cast at all: one shorter that
 // crosses the floor hits nothing, one just longer hits it.
 TEST_F(QueryTest, SegmentCastSkipsSegmentsOfNoLength)
@@ -215,6 +234,7 @@ TEST_F(QueryTest, SegmentCastSkipsSegmentsOfNoLength)
     } cases[] = {
         {0, 0, false},        // on the surface
         {3e-7f, -4e-7f, false}, // 7e-7 long, across it
+        {5e-7f, -5e-7f, false}, // exactly 1e-6 long: not above it
         {1e-6f, -1e-6f, true},  // 2e-6 long
         {0.5f, -0.5f, true},
     };
@@ -285,12 +305,60 @@ TEST_F(QueryTest, SegmentCastTakesTheNearestHitInAnyOrder)
     }
 }
 
+// Two hits as near: the candidate the platform's overlap lists first wins.
+TEST_F(QueryTest, SegmentCastKeepsTheFirstOfTwoHitsAsNear)
+{
+    SphereCollider& a = Ball("A", Vector3f(0, 1, 0));
+    SphereCollider& b = Ball("B", Vector3f(0, 1, 0));
+    const CollisionRay segment[] = {{0, Vector3f(0, 5, 0), Vector3f(0, -5, 0)}};
+    CollisionRayHit hit[1];
+    ASSERT_EQ(GetPhysXRaycast()->BatchSegmentCast(segment, 1, hit, 0xFFFFFFFFu, false, kQueryTriggerCollide), 1);
+    // The batch's box: the segment's, 1e-5 wider on every side.
+    PxOverlapHit touches[8];
+    PxOverlapBuffer overlap(touches, 8);
+    CastFilter all(nullptr, false, -1, kQueryTriggerCollide);
+    GetPhysicsScene()->overlap(PxBoxGeometry(PxVec3(1e-5f, 5 + 1e-5f, 1e-5f)), PxTransform(PxVec3(0, 0, 0), PxQuat()),
+                               overlap,
+                               PxQueryFilterData(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER), &all);
+    ASSERT_EQ(overlap.getNbTouches(), 2u);
+    const Collider* first = static_cast<const Collider*>(touches[0].shape->userData);
+    ASSERT_TRUE(first == &a || first == &b);
+    EXPECT_EQ(hit[0].colliderInstanceID, first->GetInstanceID());
+}
+
 class MeshCookingTest : public Physics3DTest
 {
 };
 
+std::atomic<int> gPhysicsBlocksTaken{0}, gPhysicsBlocksFreed{0};
+void NoteTaken(void*, size_t, int32_t, MemoryLabel label, int32_t, const char*, int)
+{
+    if (label == kMemPhysics)
+        ++gPhysicsBlocksTaken;
+}
+void NoteFreed(void* block, MemoryLabel label)
+{
+    if (block != nullptr && label == kMemPhysics)
+        ++gPhysicsBlocksFreed;
+}
+constexpr AllocationObserver kPhysicsBlockCounter = {nullptr, &NoteTaken, nullptr, &NoteFreed, nullptr};
+
 TEST_F(MeshCookingTest, StreamGrowsOnFillAndReadsOnlyTheCallersBytes)
 {
+    // Each buffer a growing stream leaves behind is freed, the last with it.
+    gPhysicsBlocksTaken = gPhysicsBlocksFreed = 0;
+    SetAllocationObserver(&kPhysicsBlockCounter);
+    {
+        MemoryStream grown(nullptr, 0);
+        std::vector<unsigned char> chunk(3000);
+        for (int i = 0; i < 4; ++i)
+            grown.write(chunk.data(), static_cast<PxU32>(chunk.size()));
+        EXPECT_EQ(grown.GetCapacity(), 3u * 4096u);
+    }
+    SetAllocationObserver(nullptr);
+    EXPECT_EQ(gPhysicsBlocksTaken.load(), 4) << "the empty buffer it was made with and three grown ones";
+    EXPECT_EQ(gPhysicsBlocksFreed.load(), 4);
+
     MemoryStream stream(nullptr, 8);
     unsigned char bytes[8] = {};
     stream.write(bytes, 7);
@@ -452,6 +520,11 @@ TEST_F(MeshColliderTest, ScaleDecidesBetweenTheSharedMeshAndABakedCopy)
         EXPECT_EQ(m.UsesSharedMesh(), c.shared) << c.what;
         EXPECT_NEAR(m.GetMeshScale().scale.x, c.meshScale.x, 1e-4f) << c.what;
         EXPECT_NEAR(m.GetMeshScale().scale.y, c.meshScale.y, 1e-4f) << c.what;
+        // A baked copy is held by its shape alone; the shared one by the
+        // mesh's table as well.
+        PxTriangleMeshGeometry g;
+        ASSERT_TRUE(m.GetShape()->getTriangleMeshGeometry(g)) << c.what;
+        EXPECT_EQ(g.triangleMesh->getReferenceCount(), c.shared ? 2u : 1u) << c.what;
         m.SetEnabled(false);
         m.ReleaseShape();
     }
@@ -698,32 +771,43 @@ TEST_F(MeshColliderTest, DroppingEverySharedMeshLetsGoOfTheTablesReferences)
 {
     Mesh& hullMesh = MakeFloorMesh(1);
     Mesh& triangleMesh = MakeFloorMesh(2);
-    MeshCollider* users[2] = {};
-    for (bool convex : {true, false})
+    // All at once, or mesh by mesh (each holding one kind only).
+    for (bool eachMesh : {false, true})
     {
-        Velto::GameObject& go = Make(convex ? "Hull" : "Triangles", Vector3f(convex ? 0.0f : 10.0f, 0, 0), {});
-        AddComponent(go, kClassMeshCollider, nullptr, nullptr);
-        MeshCollider& m = Get<MeshCollider>(go);
-        m.SetConvex(convex);
-        m.SetSharedMesh((convex ? hullMesh : triangleMesh).GetInstanceID());
-        ASSERT_NE(m.GetShape(), nullptr);
-        users[convex] = &m;
+        SCOPED_TRACE(eachMesh ? "mesh by mesh" : "all at once");
+        MeshCollider* users[2] = {};
+        for (bool convex : {true, false})
+        {
+            Velto::GameObject& go = Make(convex ? "Hull" : "Triangles", Vector3f(convex ? 0.0f : 10.0f, 0, 0), {});
+            AddComponent(go, kClassMeshCollider, nullptr, nullptr);
+            MeshCollider& m = Get<MeshCollider>(go);
+            m.SetConvex(convex);
+            m.SetSharedMesh((convex ? hullMesh : triangleMesh).GetInstanceID());
+            ASSERT_NE(m.GetShape(), nullptr);
+            users[convex] = &m;
+        }
+        PxConvexMeshGeometry hull;
+        PxTriangleMeshGeometry triangles;
+        ASSERT_TRUE(users[1]->GetShape()->getConvexMeshGeometry(hull));
+        ASSERT_TRUE(users[0]->GetShape()->getTriangleMeshGeometry(triangles));
+        ASSERT_EQ(hull.convexMesh->getReferenceCount(), 2u);
+        ASSERT_EQ(triangles.triangleMesh->getReferenceCount(), 2u);
+        if (eachMesh)
+        {
+            DropSharedCollisionMeshes(hullMesh);
+            DropSharedCollisionMeshes(triangleMesh);
+        }
+        else
+            DropAllSharedCollisionMeshes();
+        EXPECT_EQ(hull.convexMesh->getReferenceCount(), 1u) << "the shape's";
+        EXPECT_EQ(triangles.triangleMesh->getReferenceCount(), 1u) << "the shape's";
+        void* again = GetSharedCollisionMesh(hullMesh, true);
+        EXPECT_NE(again, nullptr);
+        EXPECT_NE(again, static_cast<void*>(hull.convexMesh)) << "cooked anew";
+        for (MeshCollider* m : users)
+            m->SetEnabled(false);
+        DropAllSharedCollisionMeshes();
     }
-    PxConvexMeshGeometry hull;
-    PxTriangleMeshGeometry triangles;
-    ASSERT_TRUE(users[1]->GetShape()->getConvexMeshGeometry(hull));
-    ASSERT_TRUE(users[0]->GetShape()->getTriangleMeshGeometry(triangles));
-    ASSERT_EQ(hull.convexMesh->getReferenceCount(), 2u);
-    ASSERT_EQ(triangles.triangleMesh->getReferenceCount(), 2u);
-    DropAllSharedCollisionMeshes();
-    EXPECT_EQ(hull.convexMesh->getReferenceCount(), 1u) << "the shape's";
-    EXPECT_EQ(triangles.triangleMesh->getReferenceCount(), 1u) << "the shape's";
-    void* again = GetSharedCollisionMesh(hullMesh, true);
-    EXPECT_NE(again, nullptr);
-    EXPECT_NE(again, static_cast<void*>(hull.convexMesh)) << "cooked anew";
-    for (MeshCollider* m : users)
-        m->SetEnabled(false);
-    DropAllSharedCollisionMeshes();
 }
 
 // A hull is cooked with a limit of 256 vertices: a mesh of 257 points on a
@@ -777,6 +861,31 @@ TEST_F(MeshColliderTest, ConcaveTriggersAreRefusedAndLoadedOnesReportedAtTheNext
     EXPECT_NE(text.find("Mesh name \"Floor\""), std::string::npos) << text;
     Step();
     EXPECT_EQ(log.Messages().size(), 1u) << "reported once";
+
+    // Of two waiting colliders, one switched off meanwhile is not reported;
+    // the other still is.
+    Velto::GameObject& otherGo = Make("Other", Vector3f(5, 0, 0), {kClassMeshCollider});
+    MeshCollider& other = Get<MeshCollider>(otherGo);
+    other.SetConvex(true);
+    other.SetSharedMesh(mesh.GetInstanceID());
+    other.SetIsTrigger(true);
+    other.m_Convex = false;
+    other.CreateShape(nullptr);
+    m.CreateShape(nullptr);
+    other.SetEnabled(false);
+    log.Clear();
+    Step();
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_NE(log.Messages()[0].find("Concave"), std::string::npos) << log.Messages()[0];
+
+    // One that gets its shape meanwhile (made convex) is not reported either.
+    m.CreateShape(nullptr);
+    ASSERT_EQ(m.GetShape(), nullptr);
+    m.SetConvex(true);
+    ASSERT_NE(m.GetShape(), nullptr);
+    log.Clear();
+    Step();
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
 }
 // A collider is one of its mesh's users: when the mesh goes, so does the
 // collider's shape, and rays no longer meet it.

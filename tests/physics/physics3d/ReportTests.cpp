@@ -240,7 +240,8 @@ TEST_F(ReportTest, TriggerPairsGetEnterBothWaysAndStayOnlyOnceAsked)
 
 // A trigger message goes to the trigger, to the other collider's body
 // rather than the collider when it sits below one, and not to that collider
-// itself unless it is a trigger too.
+// itself unless it is a trigger too; last to the trigger's own body when the
+// trigger sits below one.
 TEST_F(ReportTest, TriggerMessagesReachTheBodyOfAColliderBelowIt)
 {
     Velto::GameObject& zone = Make("Zone", Vector3f(0, 0, 0), {kClassContactProbe3D, kClassSphereCollider});
@@ -256,6 +257,23 @@ TEST_F(ReportTest, TriggerMessagesReachTheBodyOfAColliderBelowIt)
     Get<Rigidbody>(car).SetUseGravity(false);
     Step(2);
     EXPECT_EQ(ProbeLog(), (std::vector<std::string>{"OnTriggerEnter@Zone<Bumper", "OnTriggerEnter@Car<Zone"}));
+
+    // A trigger below a body: its body hears of the other collider last.
+    ProbeEvents().clear();
+    Velto::GameObject& post = Make("Post", Vector3f(20, 0, 0), {kClassContactProbe3D, kClassSphereCollider});
+    Get<SphereCollider>(post).PostLoad(0);
+    Velto::GameObject& carrier = Make("Carrier", Vector3f(20, 2, 0), {kClassContactProbe3D, kClassRigidbody});
+    Velto::GameObject& sensor = Make("Sensor", Vector3f(20, 2, 0), {kClassContactProbe3D, kClassSphereCollider});
+    Get<SphereCollider>(sensor).SetIsTrigger(true);
+    sensor.GetTransform().SetParent(&carrier.GetTransform(), kWorldPositionStays);
+    ASSERT_EQ(Get<SphereCollider>(sensor).GetAttachedRigidbody(), &Get<Rigidbody>(carrier));
+    Get<Rigidbody>(carrier).SetUseGravity(false);
+    ASSERT_NE(Get<SphereCollider>(sensor).GetShape(), nullptr);
+    ASSERT_NE(Get<SphereCollider>(post).GetShape(), nullptr);
+    Get<Rigidbody>(carrier).SetVelocity(Vector3f(0, -3, 0));
+    Step(30);
+    EXPECT_EQ(ProbeLog(), (std::vector<std::string>{"OnTriggerEnter@Sensor<Post", "OnTriggerEnter@Post<Sensor",
+                                                     "OnTriggerEnter@Carrier<Post"}));
 }
 
 // A pair entered while either side's object listens for "OnTriggerStay"
@@ -358,7 +376,7 @@ TEST_F(ReportTest, DeactivatingAColliderForgetsItsQuietPairs)
 
 // Placing a sleeping body, by its position or its rotation, wakes it: it
 // is where the scene must look at it again.
-TEST_F(ReportTest, PlacingASleepingBodyWakesIt)
+TEST_F(ReportTest, PlacingOrPushingASleepingBodyWakesIt)
 {
     Rigidbody& ball = FallingBall("Ball", Vector3f(0, 5, 0));
     for (int which = 0; which < 2; ++which)
@@ -370,6 +388,18 @@ TEST_F(ReportTest, PlacingASleepingBodyWakesIt)
             ball.SetPosition(Vector3f(1, 5, 0));
         else
             ball.SetRotation(Quaternionf(0, 0.7071068f, 0, 0.7071068f));
+        EXPECT_FALSE(ball.IsSleeping());
+    }
+    // So does setting either velocity.
+    for (int which = 0; which < 2; ++which)
+    {
+        SCOPED_TRACE(which == 0 ? "velocity" : "angular velocity");
+        ball.GetActor()->putToSleep();
+        ASSERT_TRUE(ball.IsSleeping());
+        if (which == 0)
+            ball.SetVelocity(Vector3f(1, 0, 0));
+        else
+            ball.SetAngularVelocity(Vector3f(0, 1, 0));
         EXPECT_FALSE(ball.IsSleeping());
     }
 }
@@ -478,7 +508,15 @@ TEST_F(ReportTest, AMovedBodyReportsItsVelocityToListeners)
     ContactProbe3D::interest = 0;
     Rigidbody& deaf = FallingBall("Deaf", Vector3f(5, 5, 0));
     ContactProbe3D::interest = kAsksVelocityChange;
+    // Poses written by physics are not handed back to the colliders: their
+    // transform messages are off while the velocity is reported.
+    EXPECT_TRUE(manager().GetTransformMessagesEnabled());
+    std::vector<bool> messagesOn;
+    ContactProbe3D::onEvent = [&](const ProbeEvent&) { messagesOn.push_back(manager().GetTransformMessagesEnabled()); };
     Step(3);
+    ContactProbe3D::onEvent = nullptr;
+    EXPECT_EQ(messagesOn, std::vector<bool>(3, false));
+    EXPECT_TRUE(manager().GetTransformMessagesEnabled()) << "on again after the write-back";
     std::vector<ProbeEvent> heard;
     for (const ProbeEvent& e : ProbeEvents())
         if (e.message == "OnDidVelocityChange")
@@ -522,6 +560,34 @@ TEST_F(ReportTest, ListeningForStayMovesTheQuietPairs)
     EXPECT_EQ(Count("OnTriggerStay@Zone<Ball"), 1u);
     EXPECT_EQ(Count("OnTriggerStay@FarBall<FarZone"), 0u) << "its pair was not moved";
 }
+// A stay message whose receiver empties the pairs (a manager reset) ends the
+// pass: the pairs after it get no message.
+TEST_F(ReportTest, AStayMessageThatEmptiesThePairsEndsThePass)
+{
+    ContactProbe3D::interest = kAsksTriggerStay;
+    Velto::GameObject& zone = Make("Zone", Vector3f(0, 0, 0), {kClassContactProbe3D, kClassSphereCollider});
+    SphereCollider& trigger = Get<SphereCollider>(zone);
+    trigger.SetRadius(2);
+    trigger.PostLoad(0);
+    trigger.SetIsTrigger(true);
+    FallingBall("Left", Vector3f(-0.5f, 0, 0)).SetUseGravity(false);
+    FallingBall("Right", Vector3f(0.5f, 0, 0)).SetUseGravity(false);
+    Step(2);
+    ASSERT_EQ(manager().GetStayTriggerPairs().size(), 2u);
+    ProbeEvents().clear();
+    ContactProbe3D::onEvent = [this](const ProbeEvent& e) {
+        if (e.message == "OnTriggerStay")
+            manager().Reset();
+    };
+    Step();
+    ContactProbe3D::onEvent = nullptr;
+    size_t stays = 0;
+    for (const ProbeEvent& e : ProbeEvents())
+        stays += e.message == "OnTriggerStay";
+    EXPECT_EQ(stays, 2u) << "the first pair's two messages only";
+    EXPECT_TRUE(manager().GetStayTriggerPairs().empty());
+}
+
 // A trigger pair is entered once when the colliders start to overlap, stays
 // quiet while they overlap and is left once they are apart, however the
 // moving side carries its collider: on a child placed off the body's

@@ -228,7 +228,7 @@ protected:
     {
         ASSERT_EQ(got.size(), want.size());
         for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_NEAR(got[i], want[i], 1e-3f * std::max(1.0f, want[i])) << "wheel " << i;
+            EXPECT_NEAR(got[i], want[i], 1e-3f * std::max(want[i], 1e-5f)) << "wheel " << i;
     }
 
     Rigidbody* m_Body = nullptr;
@@ -250,6 +250,8 @@ TEST_F(WheelUpkeepTest, TheWheelsCarryTheMassSoThatTheBodyBalancesOnThem)
         {"lever", {{0, 0, 1}, {0, 0, -3}}, {750, 250}},
         {"triangle", {{-1, 0, -1}, {1, 0, -1}, {0, 0, 2}}, {1000.0f / 3, 1000.0f / 3, 1000.0f / 3}},
         {"centre outside", {{0, 0, 1}, {0, 0, 2}}, {500, 500}},
+        // A share of nothing is no imbalance: the wheel keeps the least mass.
+        {"centre over a wheel", {{0, 0, 0}, {0, 0, -2}}, {1000, 1e-5f}},
         {"one wheel", {{3, 0, 0}}, {1000}},
     };
     for (const auto& c : cases)
