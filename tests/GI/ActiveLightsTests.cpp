@@ -247,6 +247,33 @@ TEST_F(ActiveLightsTest, LocalLightsSortIntoGroupsWithFades)
     EXPECT_EQ(a.GroupStart(kActiveOffscreenPoint), 2);
 }
 
+// Every group filled: the counts by their fixed positions and the records
+// group by group, off-screen spot lights ahead of off-screen point lights.
+TEST_F(ActiveLightsTest, EachOfTheFiveGroupsCountsItsOwnLights)
+{
+    Light& sun = MakeLight(kLightDirectional);
+    Light& spot = MakeLight(kLightSpot, Vector3f(0, 0, 5));
+    spot.SetRange(5.0f);
+    Light& near = Point(Vector3f(0, 0, 10), 2.0f);
+    Light& far = Point(Vector3f(0, 0, 20), 2.0f);
+    // Just beyond the left and the bottom edge, facing along +z: visible by
+    // their spheres, nothing of them on screen.
+    Light& leftSpot = MakeLight(kLightSpot, Vector3f(-14, 0, 10));
+    leftSpot.SetRange(2.0f);
+    Light& lowSpot = MakeLight(kLightSpot, Vector3f(0, -14, 10));
+    lowSpot.SetRange(2.0f);
+    Light& rightPoint = Point(Vector3f(14, 0, 10), 2.0f);
+    const ActiveLights a = Cull();
+    EXPECT_EQ(std::vector<int>(a.counts, a.counts + 5), (std::vector<int>{1, 1, 2, 2, 1}));
+    const std::vector<Light*> expected = {&sun, &spot, &near, &far, &leftSpot, &lowSpot, &rightPoint};
+    ASSERT_EQ(a.lights.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(a.lights[i].light, expected[i]) << i;
+        EXPECT_EQ(a.lights[i].offscreen, i >= 4) << i;
+    }
+}
+
 // A point light of range 2 at (1, -2, 10): its cube spans x -1..3 and
 // y -4..0, whose near face at depth 8 gives clip x -1/8..3/8 and y -1/2..0.
 TEST_F(ActiveLightsTest, AnOffCentreLightsRectangleSpansItsCubeOnEachAxis)

@@ -564,6 +564,58 @@ TEST_F(ForwardLightingTest, ADirectionalLightBeyondThePixelLimitGoesIntoTheHarmo
         << "the light changed the harmonics";
 }
 
+// A point light past the four vertex slots lights the harmonics from its
+// direction as seen from the object's centre, attenuated at the larger of its
+// squared distance and the object's squared extent, and dimmed further by
+// range^2 / extent^2 when the object is larger than its range.
+TEST_F(ForwardLightingTest, ALocalLightBeyondTheVertexSlotsLightsTheHarmonicsFromTheObjectsCentre)
+{
+    const struct
+    {
+        const char* what;
+        Vector3f centre, extents, light;
+        float range;
+    } cases[] = {
+        {"straight ahead", Vector3f(0, 0, 0), Vector3f(1, 1, 1), Vector3f(0, 0, 3), 10.0f},
+        {"an object away from the origin", Vector3f(4, -2, 1), Vector3f(1, 1, 1), Vector3f(4, 1, 1), 10.0f},
+        {"an object larger than the range", Vector3f(4, -2, 1), Vector3f(3, 3, 3), Vector3f(4, -2, 2), 4.0f},
+        {"a light at the centre", Vector3f(2, 2, 2), Vector3f(0.5f, 0.5f, 0.5f), Vector3f(2, 2, 2), 10.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        active = ActiveLights();
+        refs.clear();
+        object.worldBounds = AABB(c.centre, Vector3f(1, 1, 1));
+        object.localExtents = c.extents;
+        AddPoints({5, 4, 3, 2});
+        Light& fifth = MakeLight(kLightPoint, c.light);
+        fifth.SetRange(c.range);
+        fifth.SetColor(ColorRGBA(1, 0.5f, 0.25f, 1));
+        ActiveLight a;
+        a.light = &fifth;
+        a.type = kLightPoint;
+        a.cullingMask = 0xFFFFFFFFu;
+        active.lights.push_back(a);
+        refs.push_back({int32_t(active.lights.size() - 1), 1.0f});
+        active.counts[kActiveOnscreenPoint] = int(active.lights.size());
+        const ForwardLightsBlock& b = Build(0);
+        ASSERT_EQ(b.vertexLightCount, 4);
+
+        const Vector3f toLight = c.light - c.centre;
+        const float s = SqrMagnitude(toLight), e = SqrMagnitude(c.extents), r2 = c.range * c.range;
+        float attenuation = 1.0f / (25.0f * std::max(s, e) / r2 + 1.0f);
+        if (e > r2)
+            attenuation *= r2 / e;
+        SphericalHarmonicsL2 expected;
+        expected.SetZero();
+        expected.AddDirectionalLight(s > 0.0f ? toLight / std::sqrt(s) : Vector3f(0, 0, 0),
+                                     fifth.GetFinalColor() * attenuation);
+        for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+            EXPECT_NEAR(b.sh.sh[i], expected.sh[i], 1e-6f) << i;
+    }
+}
+
 // The object lighting flags the render loops pass, bit by bit.
 TEST(ForwardLightingFlags, EachFlagHasItsBit)
 {

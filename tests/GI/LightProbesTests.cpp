@@ -195,6 +195,8 @@ TEST(LightProbes, OuterCellsTakeTheRootTheirPolynomialNames)
         {-2, 1, 0, 1, 0.0},    // no real root
         {-3, 0, 2, -3, 1.5},   // linear
         {-2, 0, 0, 5, 0.0},    // neither
+        {-3, 5e-6f, -2, 3, 1.5}, // |a| below 1e-5: linear, not the far quadratic root
+        {-2, 0, 5e-6f, 1, 0.0},  // |b| not above 1e-5 either: 0, not -c / b
     };
     // The weights do not depend on where the corner stands.
     for (const Vector3f& shift : {Vector3f(0, 0, 0), Vector3f(2, 3, 0)})

@@ -325,6 +325,64 @@ TEST(LightmapSettingsStored, OlderFormsTakeTheirDefaults)
 
 namespace
 {
+// A stored form of the given version holding a mode and today's GI settings
+// with baked lightmaps off, realtime ones on and environment mode 1.
+struct VersionedLightmapSettings
+{
+    int version;
+    template <class T> void Transfer(T& t)
+    {
+        t.SetVersion(version);
+        int mode = 3;
+        t.Transfer(mode, "m_LightmapsMode");
+        t.Align();
+        GI gi;
+        t.Transfer(gi, "m_GISettings");
+    }
+    struct GI
+    {
+        static const char* GetTypeString() { return "GISettings"; }
+        template <class T> void Transfer(T& t)
+        {
+            t.SetVersion(2);
+            uint32_t environment = 1;
+            bool baked = false, realtime = true;
+            t.Transfer(environment, "m_EnvironmentLightingMode");
+            t.Transfer(baked, "m_EnableBakedLightmaps");
+            t.Transfer(realtime, "m_EnableRealtimeLightmaps");
+            t.Align();
+        }
+    };
+};
+} // namespace
+
+// Each older version takes only the defaults of the versions it predates:
+// the mode before version 4, the lightmap switches before version 2.
+TEST(LightmapSettingsStored, EachVersionKeepsWhatItStores)
+{
+    const struct
+    {
+        int version, mode;
+        bool baked, realtime;
+    } cases[] = {{1, 1, true, false}, {2, 1, false, true}, {3, 1, false, true}, {4, 3, false, true},
+                 {5, 3, false, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.version);
+        VersionedLightmapSettings layout{c.version};
+        LightmapSettings* read = NewObject<LightmapSettings>();
+        read->Reset();
+        ASSERT_TRUE(player_test::ReadFromFile(player_test::FileWithLayout(kClassLightmapSettings, layout), *read));
+        EXPECT_EQ(read->GetLightmapsMode(), c.mode);
+        EXPECT_EQ(read->GetGISettings().m_EnableBakedLightmaps, c.baked);
+        EXPECT_EQ(read->GetGISettings().m_EnableRealtimeLightmaps, c.realtime);
+        EXPECT_EQ(read->GetGISettings().m_EnvironmentLightingMode, 1u) << "stored by a version 2 GI layout";
+        DestroySingleObject(read);
+    }
+}
+
+namespace
+{
 void SaveSeed(const std::string& name, uint8_t kind, LightmapSettings& settings)
 {
     dynamic_array<uint8_t> data(kMemTempAlloc);

@@ -716,6 +716,70 @@ TEST_F(RuntimeManagerTest, ASystemWhoseAlbedoCannotBeRenderedIsNotQueuedForSendi
     manager->SetDataStore(nullptr);
 }
 
+// The albedo and the emission are rendered only into data that holds both
+// buffers; data lacking either is left alone and the render fails.
+TEST_F(RuntimeManagerTest, ASystemLackingItsAlbedoOrItsEmissionBufferIsNotRendered)
+{
+    if (GetTemporaryRenderTexturePoolIfCreated() == nullptr)
+        InitTemporaryRenderTexturePool();
+    MemoryDataStore store;
+    manager->MapGuidToDataHash(Hash128(10, 0), Hash128(20, 0));
+    manager->SetDataStore(&store);
+    EnlightenSystemInformation system;
+    system.inputSystemHash = Hash128(10, 0);
+    gMapping.Assign({}, {system}, {}, {});
+    const struct
+    {
+        const char* what;
+        bool albedo, emissive, rendered;
+    } cases[] = {
+        {"both buffers", true, true, true},
+        {"no albedo buffer", false, true, false},
+        {"no emission buffer", true, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        store.Add(Hash128(20, 0), 9);
+        MemoryDataStore::System& data = store.systems[Hash128(20, 0)];
+        if (!c.albedo)
+            data.albedo.clear();
+        if (!c.emissive)
+            data.emissive.clear();
+        for (const bool emission : {false, true})
+            EXPECT_EQ(manager->RenderSystemAlbedoAndEmission(Hash128(10, 0), emission, false), c.rendered)
+                << emission;
+        if (!c.rendered)
+        {
+            for (uint8_t v : data.albedo)
+                ASSERT_EQ(v, 9);
+            for (uint8_t v : data.emissive)
+                ASSERT_EQ(v, 109);
+        }
+    }
+    manager->SetDataStore(nullptr);
+}
+
+// An emission colour that the system's data cannot take (here: data without
+// its material lookup) is refused and queues nothing to send.
+TEST_F(RuntimeManagerTest, AnEmissionColourTheDataCannotTakeQueuesNothing)
+{
+    MemoryDataStore store;
+    store.Add(Hash128(20, 0), 1);
+    manager->SetDataStore(&store);
+    EnlightenRendererInformation renderer;
+    renderer.renderer = 5001;
+    renderer.systemId = 0;
+    EnlightenSystemInformation system;
+    system.inputSystemHash = Hash128(10, 0);
+    system.radiositySystemHash = Hash128(20, 0);
+    gMapping.Assign({renderer}, {system}, {}, {});
+    EXPECT_FALSE(manager->SetRendererEmissiveColor(5001, ColorRGBA(1, 0.5f, 0, 1)));
+    EXPECT_TRUE(manager->GetSendList().empty());
+    EXPECT_EQ(store.systems[Hash128(20, 0)].emissive, std::vector<uint8_t>(16, 101));
+    manager->SetDataStore(nullptr);
+}
+
 namespace
 {
 // Reads back a target whose top-left texel alone is covered, in grey 200.
