@@ -497,6 +497,14 @@ const LightEffectsHooks kHaloHooks{
                                        std::to_string(int(std::lround(size * 10.0f))));
         },
     .deleteHalo = [](int handle) { HaloLog::Lines().push_back("delete " + std::to_string(handle)); },
+    // No flare resolves, so none is ever added, updated or removed.
+    .addFlare = [] {
+        HaloLog::Lines().push_back("add flare");
+        return 3;
+    },
+    .updateFlare = [](int handle, InstanceID, const Vector3f&, bool, const ColorRGBA&, uint32_t, uint32_t, float,
+                      float) { HaloLog::Lines().push_back("update flare " + std::to_string(handle)); },
+    .deleteFlare = [](int handle) { HaloLog::Lines().push_back("delete flare " + std::to_string(handle)); },
 };
 } // namespace
 

@@ -220,6 +220,25 @@ TEST_F(ReflectionProbesTest, TheBlendFollowsCoverageImportanceAndContainment)
     }
 }
 
+// Weights that differ by exactly 1e-5 in square do not differ "by more":
+// the probe nearer to the renderer's centre comes first although it covers
+// less. The boxes are cut so that every volume is exact.
+TEST_F(ReflectionProbesTest, CoveragesThatDifferByExactlyTheToleranceRankByNearness)
+{
+    const AABB renderer = Box(Vector3f(0, 0, 0), Vector3f(2, 2, 2));
+    // x overlaps of 2^-13 and 2^-13 + d / 4, times 2 x 2 across y and z.
+    const float d = 0x1.9e7c6ep-9f;
+    ASSERT_EQ(d * d, 1e-5f);
+    const float small = 0x1p-13f, large = 0x1.de7c6ep-11f;
+    ASSERT_EQ(4.0f * large - 4.0f * small, d);
+    ReflectionProbe& nearer = AddProbe(Vector3f(-small, -3, -5), Vector3f(small, 5, 5));  // at (0, 1, 0)
+    ReflectionProbe& farther = AddProbe(Vector3f(-large, -5, -5), Vector3f(large, 5, 5)); // at (0, 0, 0)
+    ReflectionProbeBlock block;
+    probes->ComputeBlend(renderer, nullptr, 1, block);
+    EXPECT_EQ(block.samples[0].textureID, TextureOf(nearer));
+    EXPECT_EQ(block.samples[1].textureID, TextureOf(farther));
+}
+
 TEST_F(ReflectionProbesTest, AnAnchorWithAProbeUsesItAloneAndBoxProjectionEnclosesTheRenderer)
 {
     ReflectionProbe& far = AddProbe(Vector3f(20, 0, 0), Vector3f(22, 2, 2));
