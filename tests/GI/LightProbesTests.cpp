@@ -422,7 +422,12 @@ TEST(LightProbeData, StoredFormRoundTrips)
     const std::vector<uint8_t> bytes = WriteLightProbeData(probes);
     LightProbes read;
     ASSERT_TRUE(ReadLightProbeData(bytes.data(), bytes.size(), read));
-    EXPECT_EQ(read.positions.size(), 4u);
+    EXPECT_EQ(read.positions, probes.positions);
+    EXPECT_EQ(read.hullRays, probes.hullRays);
+    ASSERT_EQ(read.bakedCoefficients.size(), probes.bakedCoefficients.size());
+    EXPECT_EQ(std::memcmp(read.bakedCoefficients.data(), probes.bakedCoefficients.data(),
+                          probes.bakedCoefficients.size() * sizeof(SphericalHarmonicsL2)),
+              0);
     EXPECT_EQ(read.tetrahedra.size(), 5u);
     EXPECT_EQ(std::memcmp(read.tetrahedra.data(), probes.tetrahedra.data(), 5 * sizeof(LightProbeTetrahedron)), 0);
     EXPECT_EQ(read.bakedCoefficients[3].sh[6], 40.0f);

@@ -85,6 +85,13 @@ TEST_F(LightFixture, ResetGivesThePointLightDefaults)
     l.SetLightmapping(kLightmappingRealtimeOnly - 1);
     l.SetCullingMask(1u);
     l.SetBounceIntensity(0.25f);
+    ShadowSettings shadows;
+    shadows.m_Type = kShadowsSoft;
+    shadows.m_Resolution = 2;
+    shadows.m_Strength = 0.25f;
+    shadows.m_Bias = 1.0f;
+    shadows.m_NormalBias = 2.0f;
+    l.SetShadowSettings(shadows);
     l.Reset();
     EXPECT_EQ(l.GetType(), kLightPoint);
     EXPECT_EQ(l.GetColor(), ColorRGBA(1, 1, 1, 1));
@@ -99,7 +106,9 @@ TEST_F(LightFixture, ResetGivesThePointLightDefaults)
     EXPECT_NEAR(l.GetInvCosHalfSpotAngle(), 1.0352762f, 1e-6f);
     EXPECT_EQ(l.GetStoredLightmapping(), kLightmappingRealtimeOnly);
     EXPECT_EQ(l.GetCullingMask(), 0xFFFFFFFFu);
+    EXPECT_EQ(l.GetShadowSettings().m_Type, 0);
     EXPECT_EQ(l.GetShadowSettings().m_Resolution, -1);
+    EXPECT_EQ(l.GetShadowSettings().m_Strength, 1.0f);
     EXPECT_EQ(l.GetShadowSettings().m_Bias, 0.05f);
     EXPECT_EQ(l.GetShadowSettings().m_NormalBias, 0.4f);
     EXPECT_EQ(l.GetLightKeyword(), 3) << "POINT";
