@@ -300,14 +300,19 @@ TEST_F(ActiveLightsTest, LightsBehindTheNearPlaneAndShadowEligibility)
     shadowed.SetShadowSettings(shadows);
     Light& beyond = Point(Vector3f(0, 0, 80), 2.0f);
     beyond.SetShadowSettings(shadows);
+    // Its nearest depth, 52 - 2, is the shadow distance itself: not below it.
+    Light& atTheDistance = Point(Vector3f(0, 0, 52), 2.0f);
+    atTheDistance.SetShadowSettings(shadows);
     const ActiveLights a = Cull();
-    ASSERT_EQ(a.counts[kActiveOnscreenPoint], 2);
+    ASSERT_EQ(a.counts[kActiveOnscreenPoint], 3);
     ASSERT_EQ(a.counts[kActiveOffscreenPoint], 1);
     const ActiveLight& behind = a.lights[size_t(a.GroupStart(kActiveOffscreenPoint))];
     EXPECT_EQ(behind.fade, 1.0f);
     EXPECT_TRUE(behind.intersectsNear);
     EXPECT_TRUE(a.lights[0].hasShadows) << "within the shadow distance";
     EXPECT_FALSE(a.lights[1].hasShadows) << "beyond the shadow distance";
+    ASSERT_EQ(a.lights[2].light, &atTheDistance);
+    EXPECT_FALSE(a.lights[2].hasShadows) << "at the shadow distance";
 }
 
 TEST_F(ActiveLightsTest, ALightCastsShadowsOnlyWhereItsRangeMeetsTheShadowCullingSphere)

@@ -267,6 +267,40 @@ TEST_F(ForwardLightingTest, BasePassWritesVertexLightsAndTheMainLight)
     keywords.Disable(kKeywordSpot);
 }
 
+// The main light of the base pass: its direction towards the light (minus
+// its forward axis, w 0) and its final colour at full strength.
+TEST_F(ForwardLightingTest, TheBasePassPointsTheMainLightAgainstItsForwardAxisAtFullColour)
+{
+    Light& sun = MakeLight(kLightDirectional, Vector3f(4, 5, 6), Vector3f(30, 90, 0));
+    sun.SetColor(ColorRGBA(1, 0.5f, 0.25f, 1));
+    sun.SetIntensity(2.0f);
+    ActiveLight a;
+    a.light = &sun;
+    a.type = kLightDirectional;
+    a.cullingMask = 0xFFFFFFFFu;
+    active.lights.push_back(a);
+    active.counts[kActiveDirectional] = 1;
+    active.hasMainLight = true;
+    refs = {{0, 2.0f}};
+    const ForwardLightsBlock& b = Build(1);
+    ASSERT_EQ(b.mainLight, &active.lights[0]);
+    SetupForwardBaseLights(b);
+    const BuiltinShaderParamValues& v = device->GetBuiltinParamValues();
+    const BuiltinVector& pos = v.vectors[Slot("_WorldSpaceLightPos0")];
+    const Vector3f forward = sun.GetForward();
+    ASSERT_GT(std::fabs(forward.x), 0.5f);
+    EXPECT_NEAR(pos.x, -forward.x, 1e-6f);
+    EXPECT_NEAR(pos.y, -forward.y, 1e-6f);
+    EXPECT_NEAR(pos.z, -forward.z, 1e-6f);
+    EXPECT_EQ(pos.w, 0.0f);
+    const BuiltinVector& colour = v.vectors[Slot("_LightColor0")];
+    EXPECT_EQ(colour.x, sun.GetFinalColor().r);
+    EXPECT_EQ(colour.y, sun.GetFinalColor().g);
+    EXPECT_EQ(colour.z, sun.GetFinalColor().b);
+    EXPECT_GT(colour.x, 0.0f);
+    ClearForwardLights();
+}
+
 // Slot j of the four vertex lights holds light j's own position, range and
 // colour; only the blended ends are dimmed: the first by what the last pixel
 // light kept, the last by the vertex blend.

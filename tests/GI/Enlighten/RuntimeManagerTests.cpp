@@ -747,8 +747,15 @@ TEST_F(RuntimeManagerTest, ASystemLackingItsAlbedoOrItsEmissionBufferIsNotRender
         if (!c.emissive)
             data.emissive.clear();
         for (const bool emission : {false, true})
+        {
+            device->ClearCalls();
             EXPECT_EQ(manager->RenderSystemAlbedoAndEmission(Hash128(10, 0), emission, false), c.rendered)
                 << emission;
+            if (c.rendered)
+            {
+                EXPECT_EQ(device->LastArgs("Clear"), "7, 0 0 0 0, 1, 0") << "colour, depth 1 and stencil cleared";
+            }
+        }
         if (!c.rendered)
         {
             for (uint8_t v : data.albedo)
