@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <cmath>
@@ -352,6 +353,28 @@ TEST_F(LightFixture, StoredFormRoundTripsAndOlderLayoutsAreUpgraded)
         EXPECT_EQ(read->GetCookieSize(), c.cookieSize) << "version " << c.version;
         EXPECT_EQ(read->GetBounceIntensity(), 0.25f) << "the former name is read";
         DestroySingleObject(read);
+    }
+}
+
+// At shutdown the light list goes with the lighting classes before the last
+// objects do: the lights it held are let go first, and a light destroyed
+// afterwards, listed then or not, has no list to leave.
+TEST_F(LightFixture, ALightDestroyedAfterTheLightListIsGoneLeavesNoList)
+{
+    for (const bool listed : {true, false})
+    {
+        SCOPED_TRACE(listed ? "listed" : "disabled");
+        Light& light = MakeLight(kLightPoint);
+        Velto::GameObject& go = light.GetGameObject();
+        light.SetEnabled(listed);
+        ASSERT_EQ(GetLightManager().Contains(light), listed);
+        CleanupLightManager();
+        EXPECT_FALSE(light.m_ListNode.next != nullptr) << "let go with the list";
+        objects.erase(std::find(objects.begin(), objects.end(), &go));
+        DestroyGameObjectHierarchy(go);
+        InitializeLightManager();
+        EXPECT_EQ(GetLightManager().First(), nullptr);
+        EXPECT_EQ(GetLightManager().GetCount(), 0);
     }
 }
 

@@ -334,9 +334,11 @@ TEST(LightmapSettings, TablesAndDecodeValues)
     EXPECT_EQ(settings->GetDynamicLightmapTextures().size(), 6u);
     settings->SetDynamicLightmapTextures(triples, 0);
     EXPECT_TRUE(settings->GetDynamicLightmapTextures().empty());
-    float decode[4];
+    // (5, c, 0, 0): every value written over what the caller had.
+    float decode[4] = {9, 9, 9, 9};
     settings->GetDynamicLightmapDecodeValues(decode);
-    EXPECT_EQ(decode[0], 5.0f);
+    const float c = GetActiveColorSpace() == kGammaColorSpace ? 0.45454547f : 1.0f;
+    EXPECT_EQ(std::vector<float>(decode, decode + 4), (std::vector<float>{5, c, 0, 0}));
     EXPECT_FALSE(settings->HasLightProbes());
     DestroySingleObject(settings);
 }
