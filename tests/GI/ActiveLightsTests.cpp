@@ -272,6 +272,13 @@ TEST_F(ActiveLightsTest, EachOfTheFiveGroupsCountsItsOwnLights)
         EXPECT_EQ(a.lights[i].light, expected[i]) << i;
         EXPECT_EQ(a.lights[i].offscreen, i >= 4) << i;
     }
+    // Each off-screen light 4 / sqrt(2) behind its plane, faded by its
+    // sphere's radius.
+    const float d = 4.0f * std::sqrt(0.5f);
+    const float spotRadius = 2.0f * leftSpot.GetInvCosHalfSpotAngle();
+    EXPECT_NEAR(a.lights[4].fade, 1.0f - (d - spotRadius) / spotRadius, 1e-5f);
+    EXPECT_NEAR(a.lights[5].fade, 1.0f - (d - spotRadius) / spotRadius, 1e-5f);
+    EXPECT_NEAR(a.lights[6].fade, 1.0f - (d - 2.0f) / 2.0f, 1e-5f);
 }
 
 // A point light of range 2 at (1, -2, 10): its cube spans x -1..3 and

@@ -284,8 +284,21 @@ TEST_F(ForwardLightingTest, TheBasePassPointsTheMainLightAgainstItsForwardAxisAt
     refs = {{0, 2.0f}};
     const ForwardLightsBlock& b = Build(1);
     ASSERT_EQ(b.mainLight, &active.lights[0]);
+    // Of the built-in matrices only the light's own is written.
+    int lightMatrix = -1;
+    ASSERT_TRUE(FindBuiltinMatrix("_LightMatrix0", &lightMatrix));
+    for (BuiltinMatrix& m : device->GetBuiltinParamValues().matrices)
+        std::fill(std::begin(m.m), std::end(m.m), 7.0f);
     SetupForwardBaseLights(b);
     const BuiltinShaderParamValues& v = device->GetBuiltinParamValues();
+    for (int i = 0; i < kBuiltinMatrixCount; ++i)
+    {
+        if (i != lightMatrix)
+        {
+            for (float e : v.matrices[i].m)
+                ASSERT_EQ(e, 7.0f) << "matrix " << i;
+        }
+    }
     const BuiltinVector& pos = v.vectors[Slot("_WorldSpaceLightPos0")];
     const Vector3f forward = sun.GetForward();
     ASSERT_GT(std::fabs(forward.x), 0.5f);

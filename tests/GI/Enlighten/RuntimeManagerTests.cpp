@@ -754,6 +754,16 @@ TEST_F(RuntimeManagerTest, ASystemLackingItsAlbedoOrItsEmissionBufferIsNotRender
             if (c.rendered)
             {
                 EXPECT_EQ(device->LastArgs("Clear"), "7, 0 0 0 0, 1, 0") << "colour, depth 1 and stencil cleared";
+                // A second pass in wireframe, then the device's own setting back.
+                std::vector<std::string> wire;
+                for (const auto& call : device->calls)
+                    if (call.name == "SetWireframe")
+                        wire.push_back(call.args);
+                EXPECT_EQ(wire.size() % 2, 0u);
+                for (size_t i = 0; i < wire.size(); i += 2)
+                    EXPECT_EQ(std::vector<std::string>(wire.begin() + long(i), wire.begin() + long(i) + 2),
+                              (std::vector<std::string>{"1", "0"}));
+                EXPECT_FALSE(wire.empty());
             }
         }
         if (!c.rendered)
