@@ -264,6 +264,8 @@ TEST_F(LightmapSettingsScenes, AppendingPastTheLimitChangesNothing)
 {
     active->SetLightmaps(std::vector<LightmapData>(65530));
     velto::test::ScopedLogCapture log;
+    active->AppendLightmaps(2, {});
+    EXPECT_TRUE(Ranges().empty()) << "no lightmaps, no range";
     active->AppendLightmaps(3, std::vector<LightmapData>(4));
     EXPECT_EQ(log.CountExact("Can't append 4 lightmaps, since that would exceed the 65533 lightmaps limit. "), 1u);
     EXPECT_EQ(active->GetLightmaps().size(), 65530u);
