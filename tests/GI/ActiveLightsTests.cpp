@@ -281,6 +281,32 @@ TEST_F(ActiveLightsTest, EachOfTheFiveGroupsCountsItsOwnLights)
     EXPECT_NEAR(a.lights[6].fade, 1.0f - (d - 2.0f) / 2.0f, 1e-5f);
 }
 
+// A light's rectangle counts as non-empty when its clip-space bounds span
+// either axis: a light beside the screen spans y though not x; one beside
+// it on both axes, or behind the camera, spans neither.
+TEST_F(ActiveLightsTest, ARectangleIsNonEmptyWhenItSpansEitherAxis)
+{
+    const struct
+    {
+        const char* what;
+        Vector3f position;
+        bool nonEmpty;
+    } cases[] = {
+        {"ahead", Vector3f(0, 0, 10), true},
+        {"right of the screen", Vector3f(20, 0, 10), true},
+        {"above the screen", Vector3f(0, 20, 10), true},
+        {"right of and above it", Vector3f(20, 20, 10), false},
+        {"behind the camera", Vector3f(0, 0, -10), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Light& light = Point(c.position, 2.0f);
+        Rectf rect;
+        EXPECT_EQ(ComputeLightScreenRect(camera, light, rect), c.nonEmpty);
+    }
+}
+
 // A point light of range 2 at (1, -2, 10): its cube spans x -1..3 and
 // y -4..0, whose near face at depth 8 gives clip x -1/8..3/8 and y -1/2..0.
 TEST_F(ActiveLightsTest, AnOffCentreLightsRectangleSpansItsCubeOnEachAxis)

@@ -13,6 +13,8 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/serialize/CacheReader.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/TypeTree.h"
+#include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -323,6 +325,20 @@ TEST(LightmapSettingsStored, OlderFormsTakeTheirDefaults)
         EXPECT_EQ(read->GetGISettings().m_EnvironmentLightingMode, dynamicEnvironment ? 0u : 1u);
         DestroySingleObject(read);
     }
+}
+
+// Readers compare with the layout version a file carries: settings are
+// stored as version 5, their GI settings as version 2.
+TEST(LightmapSettingsStored, TheStoredLayoutIsVersionFive)
+{
+    LightmapSettings* settings = NewObject<LightmapSettings>();
+    settings->Reset();
+    TypeTree tree;
+    TypeTreeBuildTransfer build(tree, kReadWriteFromSerializedFile);
+    build.TransferRoot(*settings);
+    EXPECT_STREQ(tree.Root().Type(), "LightmapSettings");
+    EXPECT_EQ(tree.Root()->m_Version, 5);
+    DestroySingleObject(settings);
 }
 
 namespace

@@ -187,6 +187,8 @@ TEST_F(ReflectionProbesTest, TheBlendFollowsCoverageImportanceAndContainment)
     } cases[] = {
         {"one probe over half, blended with the sky", 2, {-5, -5, -5}, {1, 5, 5}, 1, {1, 0, 0}, {0, 0, 0}, 1, 0.5f, 0},
         {"one probe over half, probes only", 1, {-5, -5, -5}, {1, 5, 5}, 1, {1, 0, 0}, {0, 0, 0}, 1, 1.0f, 0},
+        {"simple: the first probe whole, side by side", 3, {-1, -1, -1}, {1.5f, 3, 3}, 1, {1.5f, -1, -1},
+         {5, 3, 3}, 1, 1.0f, 0},
         {"the more important probe first, by its coverage", 1, {-5, -5, -5}, {5, 5, 0.5f}, 1, {-5, -5, -5},
          {5, 5, 5}, 2, 1.0f, 1},
         {"the more important probe first though it covers less", 1, {-5, -5, -5}, {5, 5, 5}, 1, {-5, -5, -5},
@@ -470,6 +472,25 @@ TEST_F(ReflectionProbesTest, ARequestThatQueuesNothingLeavesTheProbeIdle)
     StepLog::Lines().clear();
     probes->ExecuteSteps();
     EXPECT_TRUE(StepLog::Lines().empty());
+}
+
+// An immediate render is queued once per probe: a second request of the same
+// probe adds nothing, another probe's request its own step.
+TEST_F(ReflectionProbesTest, EachRealtimeProbeQueuesItsOwnImmediateRender)
+{
+    ReflectionProbe& first = AddProbe(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    ReflectionProbe& second = AddProbe(Vector3f(2, -1, -1), Vector3f(4, 1, 1));
+    for (ReflectionProbe* p : {&first, &second})
+        p->mode = kReflectionProbeRealtime;
+    probes->RequestRender(first, kReflectionProbeNoTimeSlicing, 0, true);
+    EXPECT_EQ(probes->GetQueuedStepCount(), 1u);
+    probes->RequestRender(first, kReflectionProbeNoTimeSlicing, 0, true);
+    EXPECT_EQ(probes->GetQueuedStepCount(), 1u) << "already queued for that probe";
+    probes->RequestRender(second, kReflectionProbeNoTimeSlicing, 0, true);
+    EXPECT_EQ(probes->GetQueuedStepCount(), 2u) << "the other probe's own";
+    for (ReflectionProbe* p : added)
+        probes->RemoveProbe(*p);
+    added.clear();
 }
 
 // The frame update renders the realtime probes that refresh every frame with

@@ -3,6 +3,7 @@
 // resent only on change, albedo failures are reported, and atlas textures
 // are shared, counted, uploaded and released.
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/MetaPassRendering.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Enlighten/GIDebugVisualization.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
@@ -775,6 +776,29 @@ TEST_F(RuntimeManagerTest, ASystemLackingItsAlbedoOrItsEmissionBufferIsNotRender
         }
     }
     manager->SetDataStore(nullptr);
+}
+
+// A target the pool cannot give fails the render; the frame is ended only
+// when the render began it, so a caller's frame stays open.
+TEST_F(RuntimeManagerTest, AMetaRenderWithoutATargetEndsOnlyTheFrameItBegan)
+{
+    // No pool at all gives no target.
+    const bool hadPool = GetTemporaryRenderTexturePoolIfCreated() != nullptr;
+    CleanupTemporaryRenderTexturePool();
+    ASSERT_EQ(GetTemporaryRenderTexturePool(), nullptr);
+    uint8_t texels[4 * 4 * 4] = {};
+    for (const bool inside : {false, true})
+    {
+        SCOPED_TRACE(inside ? "inside the caller's frame" : "outside any frame");
+        if (inside)
+            device->BeginFrame();
+        EXPECT_FALSE(RenderAlbedoTexture(4, 4, {}, texels, 1, 1, kMetaAlbedo, true, nullptr));
+        EXPECT_EQ(device->IsInsideFrame(), inside);
+        if (inside)
+            device->EndFrame();
+    }
+    if (hadPool)
+        InitTemporaryRenderTexturePool();
 }
 
 // An emission colour that the system's data cannot take (here: data without
