@@ -280,6 +280,52 @@ TEST_F(RuntimeManagerTest, AlbedoThatCannotBeSentIsReportedAndTheVersionStillGro
 
 namespace
 {
+void MapTwoSystemsInOneAtlas(const Hash128& first, const Hash128& second);
+
+// A debug texture's version: the type hashed over the system's GUID, then the
+// albedo version for albedo and emission, the output version for the two
+// irradiance types and input lighting, nothing more for any other type.
+Hash128 ExpectedDebugTextureVersion(const Hash128& guid, int32_t type, int32_t albedo, int32_t output)
+{
+    uint64_t a = guid.hashData.u64[0], b = guid.hashData.u64[1];
+    SpookyHash::Hash128(&type, 4, &a, &b);
+    if (type == 1 || type == 2)
+        SpookyHash::Hash128(&albedo, 4, &a, &b);
+    if (type == 3 || type == 4 || type == 7)
+        SpookyHash::Hash128(&output, 4, &a, &b);
+    return Hash128(a, b);
+}
+} // namespace
+
+TEST_F(RuntimeManagerTest, EachDebugTextureTypesVersionFollowsItsOwnSource)
+{
+    MapTwoSystemsInOneAtlas(Hash128(1, 0), Hash128(2, 0));
+    auto check = [&](const char* when, int32_t albedo, int32_t output) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(manager->GetAlbedoVersion(), albedo);
+        ASSERT_EQ(manager->GetOutputVersion(), output);
+        for (int32_t type = 0; type <= 8; ++type)
+            EXPECT_EQ(manager->GetGIDebugTextureVersion(Hash128(2, 0), type),
+                      ExpectedDebugTextureVersion(Hash128(2, 0), type, albedo, output))
+                << "type " << type;
+    };
+    check("at the start", 0, 0);
+    manager->AddToSendList(Hash128(1, 0));
+    {
+        velto::test::ScopedLogCapture capture;
+        manager->SendPendingAlbedo();
+    }
+    check("after an albedo send", 1, 0);
+    AtlasTextures* atlas = nullptr;
+    ASSERT_NE(manager->AllocateAtlasOutput(Hash128(1, 0), atlas, kGIOutputIrradiance), nullptr);
+    manager->UploadAtlasTextures();
+    check("after an output upload", 1, 1);
+    atlas->userCount.store(0);
+    manager->ReleaseUnusedAtlases();
+}
+
+namespace
+{
 // Two systems side by side in one 16-texel atlas.
 void MapTwoSystemsInOneAtlas(const Hash128& first, const Hash128& second)
 {
