@@ -247,6 +247,66 @@ TEST_F(ActiveLightsTest, LocalLightsSortIntoGroupsWithFades)
     EXPECT_EQ(a.GroupStart(kActiveOffscreenPoint), 2);
 }
 
+// Every group filled: the counts by their fixed positions and the records
+// group by group, off-screen spot lights ahead of off-screen point lights.
+TEST_F(ActiveLightsTest, EachOfTheFiveGroupsCountsItsOwnLights)
+{
+    Light& sun = MakeLight(kLightDirectional);
+    Light& spot = MakeLight(kLightSpot, Vector3f(0, 0, 5));
+    spot.SetRange(5.0f);
+    Light& near = Point(Vector3f(0, 0, 10), 2.0f);
+    Light& far = Point(Vector3f(0, 0, 20), 2.0f);
+    // Just beyond the left and the bottom edge, facing along +z: visible by
+    // their spheres, nothing of them on screen.
+    Light& leftSpot = MakeLight(kLightSpot, Vector3f(-14, 0, 10));
+    leftSpot.SetRange(2.0f);
+    Light& lowSpot = MakeLight(kLightSpot, Vector3f(0, -14, 10));
+    lowSpot.SetRange(2.0f);
+    Light& rightPoint = Point(Vector3f(14, 0, 10), 2.0f);
+    const ActiveLights a = Cull();
+    EXPECT_EQ(std::vector<int>(a.counts, a.counts + 5), (std::vector<int>{1, 1, 2, 2, 1}));
+    const std::vector<Light*> expected = {&sun, &spot, &near, &far, &leftSpot, &lowSpot, &rightPoint};
+    ASSERT_EQ(a.lights.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(a.lights[i].light, expected[i]) << i;
+        EXPECT_EQ(a.lights[i].offscreen, i >= 4) << i;
+    }
+    // Each off-screen light 4 / sqrt(2) behind its plane, faded by its
+    // sphere's radius.
+    const float d = 4.0f * std::sqrt(0.5f);
+    const float spotRadius = 2.0f * leftSpot.GetInvCosHalfSpotAngle();
+    EXPECT_NEAR(a.lights[4].fade, 1.0f - (d - spotRadius) / spotRadius, 1e-5f);
+    EXPECT_NEAR(a.lights[5].fade, 1.0f - (d - spotRadius) / spotRadius, 1e-5f);
+    EXPECT_NEAR(a.lights[6].fade, 1.0f - (d - 2.0f) / 2.0f, 1e-5f);
+}
+
+// A light's rectangle counts as non-empty when its clip-space bounds span
+// either axis: a light beside the screen spans y though not x; one beside
+// it on both axes, or behind the camera, spans neither.
+TEST_F(ActiveLightsTest, ARectangleIsNonEmptyWhenItSpansEitherAxis)
+{
+    const struct
+    {
+        const char* what;
+        Vector3f position;
+        bool nonEmpty;
+    } cases[] = {
+        {"ahead", Vector3f(0, 0, 10), true},
+        {"right of the screen", Vector3f(20, 0, 10), true},
+        {"above the screen", Vector3f(0, 20, 10), true},
+        {"right of and above it", Vector3f(20, 20, 10), false},
+        {"behind the camera", Vector3f(0, 0, -10), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Light& light = Point(c.position, 2.0f);
+        Rectf rect;
+        EXPECT_EQ(ComputeLightScreenRect(camera, light, rect), c.nonEmpty);
+    }
+}
+
 // A point light of range 2 at (1, -2, 10): its cube spans x -1..3 and
 // y -4..0, whose near face at depth 8 gives clip x -1/8..3/8 and y -1/2..0.
 TEST_F(ActiveLightsTest, AnOffCentreLightsRectangleSpansItsCubeOnEachAxis)
@@ -273,14 +333,19 @@ TEST_F(ActiveLightsTest, LightsBehindTheNearPlaneAndShadowEligibility)
     shadowed.SetShadowSettings(shadows);
     Light& beyond = Point(Vector3f(0, 0, 80), 2.0f);
     beyond.SetShadowSettings(shadows);
+    // Its nearest depth, 52 - 2, is the shadow distance itself: not below it.
+    Light& atTheDistance = Point(Vector3f(0, 0, 52), 2.0f);
+    atTheDistance.SetShadowSettings(shadows);
     const ActiveLights a = Cull();
-    ASSERT_EQ(a.counts[kActiveOnscreenPoint], 2);
+    ASSERT_EQ(a.counts[kActiveOnscreenPoint], 3);
     ASSERT_EQ(a.counts[kActiveOffscreenPoint], 1);
     const ActiveLight& behind = a.lights[size_t(a.GroupStart(kActiveOffscreenPoint))];
     EXPECT_EQ(behind.fade, 1.0f);
     EXPECT_TRUE(behind.intersectsNear);
     EXPECT_TRUE(a.lights[0].hasShadows) << "within the shadow distance";
     EXPECT_FALSE(a.lights[1].hasShadows) << "beyond the shadow distance";
+    ASSERT_EQ(a.lights[2].light, &atTheDistance);
+    EXPECT_FALSE(a.lights[2].hasShadows) << "at the shadow distance";
 }
 
 TEST_F(ActiveLightsTest, ALightCastsShadowsOnlyWhereItsRangeMeetsTheShadowCullingSphere)

@@ -267,6 +267,53 @@ TEST_F(ForwardLightingTest, BasePassWritesVertexLightsAndTheMainLight)
     keywords.Disable(kKeywordSpot);
 }
 
+// The main light of the base pass: its direction towards the light (minus
+// its forward axis, w 0) and its final colour at full strength.
+TEST_F(ForwardLightingTest, TheBasePassPointsTheMainLightAgainstItsForwardAxisAtFullColour)
+{
+    Light& sun = MakeLight(kLightDirectional, Vector3f(4, 5, 6), Vector3f(30, 90, 0));
+    sun.SetColor(ColorRGBA(1, 0.5f, 0.25f, 1));
+    sun.SetIntensity(2.0f);
+    ActiveLight a;
+    a.light = &sun;
+    a.type = kLightDirectional;
+    a.cullingMask = 0xFFFFFFFFu;
+    active.lights.push_back(a);
+    active.counts[kActiveDirectional] = 1;
+    active.hasMainLight = true;
+    refs = {{0, 2.0f}};
+    const ForwardLightsBlock& b = Build(1);
+    ASSERT_EQ(b.mainLight, &active.lights[0]);
+    // Of the built-in matrices only the light's own is written.
+    int lightMatrix = -1;
+    ASSERT_TRUE(FindBuiltinMatrix("_LightMatrix0", &lightMatrix));
+    for (BuiltinMatrix& m : device->GetBuiltinParamValues().matrices)
+        std::fill(std::begin(m.m), std::end(m.m), 7.0f);
+    SetupForwardBaseLights(b);
+    const BuiltinShaderParamValues& v = device->GetBuiltinParamValues();
+    for (int i = 0; i < kBuiltinMatrixCount; ++i)
+    {
+        if (i != lightMatrix)
+        {
+            for (float e : v.matrices[i].m)
+                ASSERT_EQ(e, 7.0f) << "matrix " << i;
+        }
+    }
+    const BuiltinVector& pos = v.vectors[Slot("_WorldSpaceLightPos0")];
+    const Vector3f forward = sun.GetForward();
+    ASSERT_GT(std::fabs(forward.x), 0.5f);
+    EXPECT_NEAR(pos.x, -forward.x, 1e-6f);
+    EXPECT_NEAR(pos.y, -forward.y, 1e-6f);
+    EXPECT_NEAR(pos.z, -forward.z, 1e-6f);
+    EXPECT_EQ(pos.w, 0.0f);
+    const BuiltinVector& colour = v.vectors[Slot("_LightColor0")];
+    EXPECT_EQ(colour.x, sun.GetFinalColor().r);
+    EXPECT_EQ(colour.y, sun.GetFinalColor().g);
+    EXPECT_EQ(colour.z, sun.GetFinalColor().b);
+    EXPECT_GT(colour.x, 0.0f);
+    ClearForwardLights();
+}
+
 // Slot j of the four vertex lights holds light j's own position, range and
 // colour; only the blended ends are dimmed: the first by what the last pixel
 // light kept, the last by the vertex blend.
@@ -562,6 +609,58 @@ TEST_F(ForwardLightingTest, ADirectionalLightBeyondThePixelLimitGoesIntoTheHarmo
         EXPECT_NEAR(b.sh.sh[i], expected.sh[i], 1e-6f) << i;
     EXPECT_GT(std::fabs(b.sh.sh[1] - ambient.sh[1]) + std::fabs(b.sh.sh[3] - ambient.sh[3]), 1e-3f)
         << "the light changed the harmonics";
+}
+
+// A point light past the four vertex slots lights the harmonics from its
+// direction as seen from the object's centre, attenuated at the larger of its
+// squared distance and the object's squared extent, and dimmed further by
+// range^2 / extent^2 when the object is larger than its range.
+TEST_F(ForwardLightingTest, ALocalLightBeyondTheVertexSlotsLightsTheHarmonicsFromTheObjectsCentre)
+{
+    const struct
+    {
+        const char* what;
+        Vector3f centre, extents, light;
+        float range;
+    } cases[] = {
+        {"straight ahead", Vector3f(0, 0, 0), Vector3f(1, 1, 1), Vector3f(0, 0, 3), 10.0f},
+        {"an object away from the origin", Vector3f(4, -2, 1), Vector3f(1, 1, 1), Vector3f(4, 1, 1), 10.0f},
+        {"an object larger than the range", Vector3f(4, -2, 1), Vector3f(3, 3, 3), Vector3f(4, -2, 2), 4.0f},
+        {"a light at the centre", Vector3f(2, 2, 2), Vector3f(0.5f, 0.5f, 0.5f), Vector3f(2, 2, 2), 10.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        active = ActiveLights();
+        refs.clear();
+        object.worldBounds = AABB(c.centre, Vector3f(1, 1, 1));
+        object.localExtents = c.extents;
+        AddPoints({5, 4, 3, 2});
+        Light& fifth = MakeLight(kLightPoint, c.light);
+        fifth.SetRange(c.range);
+        fifth.SetColor(ColorRGBA(1, 0.5f, 0.25f, 1));
+        ActiveLight a;
+        a.light = &fifth;
+        a.type = kLightPoint;
+        a.cullingMask = 0xFFFFFFFFu;
+        active.lights.push_back(a);
+        refs.push_back({int32_t(active.lights.size() - 1), 1.0f});
+        active.counts[kActiveOnscreenPoint] = int(active.lights.size());
+        const ForwardLightsBlock& b = Build(0);
+        ASSERT_EQ(b.vertexLightCount, 4);
+
+        const Vector3f toLight = c.light - c.centre;
+        const float s = SqrMagnitude(toLight), e = SqrMagnitude(c.extents), r2 = c.range * c.range;
+        float attenuation = 1.0f / (25.0f * std::max(s, e) / r2 + 1.0f);
+        if (e > r2)
+            attenuation *= r2 / e;
+        SphericalHarmonicsL2 expected;
+        expected.SetZero();
+        expected.AddDirectionalLight(s > 0.0f ? toLight / std::sqrt(s) : Vector3f(0, 0, 0),
+                                     fifth.GetFinalColor() * attenuation);
+        for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+            EXPECT_NEAR(b.sh.sh[i], expected.sh[i], 1e-6f) << i;
+    }
 }
 
 // The object lighting flags the render loops pass, bit by bit.

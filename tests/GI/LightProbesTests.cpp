@@ -195,6 +195,8 @@ TEST(LightProbes, OuterCellsTakeTheRootTheirPolynomialNames)
         {-2, 1, 0, 1, 0.0},    // no real root
         {-3, 0, 2, -3, 1.5},   // linear
         {-2, 0, 0, 5, 0.0},    // neither
+        {-3, 5e-6f, -2, 3, 1.5}, // |a| below 1e-5: linear, not the far quadratic root
+        {-2, 0, 5e-6f, 1, 0.0},  // |b| not above 1e-5 either: 0, not -c / b
     };
     // The weights do not depend on where the corner stands.
     for (const Vector3f& shift : {Vector3f(0, 0, 0), Vector3f(2, 3, 0)})
@@ -420,7 +422,12 @@ TEST(LightProbeData, StoredFormRoundTrips)
     const std::vector<uint8_t> bytes = WriteLightProbeData(probes);
     LightProbes read;
     ASSERT_TRUE(ReadLightProbeData(bytes.data(), bytes.size(), read));
-    EXPECT_EQ(read.positions.size(), 4u);
+    EXPECT_EQ(read.positions, probes.positions);
+    EXPECT_EQ(read.hullRays, probes.hullRays);
+    ASSERT_EQ(read.bakedCoefficients.size(), probes.bakedCoefficients.size());
+    EXPECT_EQ(std::memcmp(read.bakedCoefficients.data(), probes.bakedCoefficients.data(),
+                          probes.bakedCoefficients.size() * sizeof(SphericalHarmonicsL2)),
+              0);
     EXPECT_EQ(read.tetrahedra.size(), 5u);
     EXPECT_EQ(std::memcmp(read.tetrahedra.data(), probes.tetrahedra.data(), 5 * sizeof(LightProbeTetrahedron)), 0);
     EXPECT_EQ(read.bakedCoefficients[3].sh[6], 40.0f);

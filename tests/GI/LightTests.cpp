@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <cmath>
@@ -85,6 +86,13 @@ TEST_F(LightFixture, ResetGivesThePointLightDefaults)
     l.SetLightmapping(kLightmappingRealtimeOnly - 1);
     l.SetCullingMask(1u);
     l.SetBounceIntensity(0.25f);
+    ShadowSettings shadows;
+    shadows.m_Type = kShadowsSoft;
+    shadows.m_Resolution = 2;
+    shadows.m_Strength = 0.25f;
+    shadows.m_Bias = 1.0f;
+    shadows.m_NormalBias = 2.0f;
+    l.SetShadowSettings(shadows);
     l.Reset();
     EXPECT_EQ(l.GetType(), kLightPoint);
     EXPECT_EQ(l.GetColor(), ColorRGBA(1, 1, 1, 1));
@@ -99,7 +107,9 @@ TEST_F(LightFixture, ResetGivesThePointLightDefaults)
     EXPECT_NEAR(l.GetInvCosHalfSpotAngle(), 1.0352762f, 1e-6f);
     EXPECT_EQ(l.GetStoredLightmapping(), kLightmappingRealtimeOnly);
     EXPECT_EQ(l.GetCullingMask(), 0xFFFFFFFFu);
+    EXPECT_EQ(l.GetShadowSettings().m_Type, 0);
     EXPECT_EQ(l.GetShadowSettings().m_Resolution, -1);
+    EXPECT_EQ(l.GetShadowSettings().m_Strength, 1.0f);
     EXPECT_EQ(l.GetShadowSettings().m_Bias, 0.05f);
     EXPECT_EQ(l.GetShadowSettings().m_NormalBias, 0.4f);
     EXPECT_EQ(l.GetLightKeyword(), 3) << "POINT";
@@ -346,6 +356,28 @@ TEST_F(LightFixture, StoredFormRoundTripsAndOlderLayoutsAreUpgraded)
     }
 }
 
+// At shutdown the light list goes with the lighting classes before the last
+// objects do: the lights it held are let go first, and a light destroyed
+// afterwards, listed then or not, has no list to leave.
+TEST_F(LightFixture, ALightDestroyedAfterTheLightListIsGoneLeavesNoList)
+{
+    for (const bool listed : {true, false})
+    {
+        SCOPED_TRACE(listed ? "listed" : "disabled");
+        Light& light = MakeLight(kLightPoint);
+        Velto::GameObject& go = light.GetGameObject();
+        light.SetEnabled(listed);
+        ASSERT_EQ(GetLightManager().Contains(light), listed);
+        CleanupLightManager();
+        EXPECT_FALSE(light.m_ListNode.next != nullptr) << "let go with the list";
+        objects.erase(std::find(objects.begin(), objects.end(), &go));
+        DestroyGameObjectHierarchy(go);
+        InitializeLightManager();
+        EXPECT_EQ(GetLightManager().First(), nullptr);
+        EXPECT_EQ(GetLightManager().GetCount(), 0);
+    }
+}
+
 // The layout version is what a reader compares with, so a stored light must
 // carry the current one: version 6, whose values are read unchanged.
 TEST_F(LightFixture, TheStoredLayoutIsVersionSix)
@@ -497,6 +529,14 @@ const LightEffectsHooks kHaloHooks{
                                        std::to_string(int(std::lround(size * 10.0f))));
         },
     .deleteHalo = [](int handle) { HaloLog::Lines().push_back("delete " + std::to_string(handle)); },
+    // No flare resolves, so none is ever added, updated or removed.
+    .addFlare = [] {
+        HaloLog::Lines().push_back("add flare");
+        return 3;
+    },
+    .updateFlare = [](int handle, InstanceID, const Vector3f&, bool, const ColorRGBA&, uint32_t, uint32_t, float,
+                      float) { HaloLog::Lines().push_back("update flare " + std::to_string(handle)); },
+    .deleteFlare = [](int handle) { HaloLog::Lines().push_back("delete flare " + std::to_string(handle)); },
 };
 } // namespace
 

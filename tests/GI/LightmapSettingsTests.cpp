@@ -13,6 +13,8 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/serialize/CacheReader.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/TypeTree.h"
+#include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -264,6 +266,8 @@ TEST_F(LightmapSettingsScenes, AppendingPastTheLimitChangesNothing)
 {
     active->SetLightmaps(std::vector<LightmapData>(65530));
     velto::test::ScopedLogCapture log;
+    active->AppendLightmaps(2, {});
+    EXPECT_TRUE(Ranges().empty()) << "no lightmaps, no range";
     active->AppendLightmaps(3, std::vector<LightmapData>(4));
     EXPECT_EQ(log.CountExact("Can't append 4 lightmaps, since that would exceed the 65533 lightmaps limit. "), 1u);
     EXPECT_EQ(active->GetLightmaps().size(), 65530u);
@@ -319,6 +323,78 @@ TEST(LightmapSettingsStored, OlderFormsTakeTheirDefaults)
         EXPECT_FALSE(read->GetGISettings().m_EnableRealtimeLightmaps);
         EXPECT_EQ(read->GetGISettings().m_BounceScale, 2.0f);
         EXPECT_EQ(read->GetGISettings().m_EnvironmentLightingMode, dynamicEnvironment ? 0u : 1u);
+        DestroySingleObject(read);
+    }
+}
+
+// Readers compare with the layout version a file carries: settings are
+// stored as version 5, their GI settings as version 2.
+TEST(LightmapSettingsStored, TheStoredLayoutIsVersionFive)
+{
+    LightmapSettings* settings = NewObject<LightmapSettings>();
+    settings->Reset();
+    TypeTree tree;
+    TypeTreeBuildTransfer build(tree, kReadWriteFromSerializedFile);
+    build.TransferRoot(*settings);
+    EXPECT_STREQ(tree.Root().Type(), "LightmapSettings");
+    EXPECT_EQ(tree.Root()->m_Version, 5);
+    DestroySingleObject(settings);
+}
+
+namespace
+{
+// A stored form of the given version holding a mode and today's GI settings
+// with baked lightmaps off, realtime ones on and environment mode 1.
+struct VersionedLightmapSettings
+{
+    int version;
+    template <class T> void Transfer(T& t)
+    {
+        t.SetVersion(version);
+        int mode = 3;
+        t.Transfer(mode, "m_LightmapsMode");
+        t.Align();
+        GI gi;
+        t.Transfer(gi, "m_GISettings");
+    }
+    struct GI
+    {
+        static const char* GetTypeString() { return "GISettings"; }
+        template <class T> void Transfer(T& t)
+        {
+            t.SetVersion(2);
+            uint32_t environment = 1;
+            bool baked = false, realtime = true;
+            t.Transfer(environment, "m_EnvironmentLightingMode");
+            t.Transfer(baked, "m_EnableBakedLightmaps");
+            t.Transfer(realtime, "m_EnableRealtimeLightmaps");
+            t.Align();
+        }
+    };
+};
+} // namespace
+
+// Each older version takes only the defaults of the versions it predates:
+// the mode before version 4, the lightmap switches before version 2.
+TEST(LightmapSettingsStored, EachVersionKeepsWhatItStores)
+{
+    const struct
+    {
+        int version, mode;
+        bool baked, realtime;
+    } cases[] = {{1, 1, true, false}, {2, 1, false, true}, {3, 1, false, true}, {4, 3, false, true},
+                 {5, 3, false, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.version);
+        VersionedLightmapSettings layout{c.version};
+        LightmapSettings* read = NewObject<LightmapSettings>();
+        read->Reset();
+        ASSERT_TRUE(player_test::ReadFromFile(player_test::FileWithLayout(kClassLightmapSettings, layout), *read));
+        EXPECT_EQ(read->GetLightmapsMode(), c.mode);
+        EXPECT_EQ(read->GetGISettings().m_EnableBakedLightmaps, c.baked);
+        EXPECT_EQ(read->GetGISettings().m_EnableRealtimeLightmaps, c.realtime);
+        EXPECT_EQ(read->GetGISettings().m_EnvironmentLightingMode, 1u) << "stored by a version 2 GI layout";
         DestroySingleObject(read);
     }
 }

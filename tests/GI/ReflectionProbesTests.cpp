@@ -187,6 +187,8 @@ TEST_F(ReflectionProbesTest, TheBlendFollowsCoverageImportanceAndContainment)
     } cases[] = {
         {"one probe over half, blended with the sky", 2, {-5, -5, -5}, {1, 5, 5}, 1, {1, 0, 0}, {0, 0, 0}, 1, 0.5f, 0},
         {"one probe over half, probes only", 1, {-5, -5, -5}, {1, 5, 5}, 1, {1, 0, 0}, {0, 0, 0}, 1, 1.0f, 0},
+        {"simple: the first probe whole, side by side", 3, {-1, -1, -1}, {1.5f, 3, 3}, 1, {1.5f, -1, -1},
+         {5, 3, 3}, 1, 1.0f, 0},
         {"the more important probe first, by its coverage", 1, {-5, -5, -5}, {5, 5, 0.5f}, 1, {-5, -5, -5},
          {5, 5, 5}, 2, 1.0f, 1},
         {"the more important probe first though it covers less", 1, {-5, -5, -5}, {5, 5, 5}, 1, {-5, -5, -5},
@@ -218,6 +220,25 @@ TEST_F(ReflectionProbesTest, TheBlendFollowsCoverageImportanceAndContainment)
             probes->RemoveProbe(*p);
         added.clear();
     }
+}
+
+// Weights that differ by exactly 1e-5 in square do not differ "by more":
+// the probe nearer to the renderer's centre comes first although it covers
+// less. The boxes are cut so that every volume is exact.
+TEST_F(ReflectionProbesTest, CoveragesThatDifferByExactlyTheToleranceRankByNearness)
+{
+    const AABB renderer = Box(Vector3f(0, 0, 0), Vector3f(2, 2, 2));
+    // x overlaps of 2^-13 and 2^-13 + d / 4, times 2 x 2 across y and z.
+    const float d = 0x1.9e7c6ep-9f;
+    ASSERT_EQ(d * d, 1e-5f);
+    const float small = 0x1p-13f, large = 0x1.de7c6ep-11f;
+    ASSERT_EQ(4.0f * large - 4.0f * small, d);
+    ReflectionProbe& nearer = AddProbe(Vector3f(-small, -3, -5), Vector3f(small, 5, 5));  // at (0, 1, 0)
+    ReflectionProbe& farther = AddProbe(Vector3f(-large, -5, -5), Vector3f(large, 5, 5)); // at (0, 0, 0)
+    ReflectionProbeBlock block;
+    probes->ComputeBlend(renderer, nullptr, 1, block);
+    EXPECT_EQ(block.samples[0].textureID, TextureOf(nearer));
+    EXPECT_EQ(block.samples[1].textureID, TextureOf(farther));
 }
 
 TEST_F(ReflectionProbesTest, AnAnchorWithAProbeUsesItAloneAndBoxProjectionEnclosesTheRenderer)
@@ -451,6 +472,25 @@ TEST_F(ReflectionProbesTest, ARequestThatQueuesNothingLeavesTheProbeIdle)
     StepLog::Lines().clear();
     probes->ExecuteSteps();
     EXPECT_TRUE(StepLog::Lines().empty());
+}
+
+// An immediate render is queued once per probe: a second request of the same
+// probe adds nothing, another probe's request its own step.
+TEST_F(ReflectionProbesTest, EachRealtimeProbeQueuesItsOwnImmediateRender)
+{
+    ReflectionProbe& first = AddProbe(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    ReflectionProbe& second = AddProbe(Vector3f(2, -1, -1), Vector3f(4, 1, 1));
+    for (ReflectionProbe* p : {&first, &second})
+        p->mode = kReflectionProbeRealtime;
+    probes->RequestRender(first, kReflectionProbeNoTimeSlicing, 0, true);
+    EXPECT_EQ(probes->GetQueuedStepCount(), 1u);
+    probes->RequestRender(first, kReflectionProbeNoTimeSlicing, 0, true);
+    EXPECT_EQ(probes->GetQueuedStepCount(), 1u) << "already queued for that probe";
+    probes->RequestRender(second, kReflectionProbeNoTimeSlicing, 0, true);
+    EXPECT_EQ(probes->GetQueuedStepCount(), 2u) << "the other probe's own";
+    for (ReflectionProbe* p : added)
+        probes->RemoveProbe(*p);
+    added.clear();
 }
 
 // The frame update renders the realtime probes that refresh every frame with

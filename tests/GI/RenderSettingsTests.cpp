@@ -334,9 +334,11 @@ TEST(LightmapSettings, TablesAndDecodeValues)
     EXPECT_EQ(settings->GetDynamicLightmapTextures().size(), 6u);
     settings->SetDynamicLightmapTextures(triples, 0);
     EXPECT_TRUE(settings->GetDynamicLightmapTextures().empty());
-    float decode[4];
+    // (5, c, 0, 0): every value written over what the caller had.
+    float decode[4] = {9, 9, 9, 9};
     settings->GetDynamicLightmapDecodeValues(decode);
-    EXPECT_EQ(decode[0], 5.0f);
+    const float c = GetActiveColorSpace() == kGammaColorSpace ? 0.45454547f : 1.0f;
+    EXPECT_EQ(std::vector<float>(decode, decode + 4), (std::vector<float>{5, c, 0, 0}));
     EXPECT_FALSE(settings->HasLightProbes());
     DestroySingleObject(settings);
 }
@@ -433,6 +435,7 @@ TEST_F(RenderSettingsTest, ResetGivesTheDefaults)
     EXPECT_FLOAT_EQ(sky.r, 0.212f);
     EXPECT_FLOAT_EQ(sky.g, 0.227f);
     EXPECT_FLOAT_EQ(sky.b, 0.259f);
+    EXPECT_EQ(sky.a, 1.0f);
     const ColorRGBA equator = settings->GetAmbientEquatorColorScaled(),
                     ground = settings->GetAmbientGroundColorScaled();
     EXPECT_FLOAT_EQ(equator.r, 0.114f);
@@ -441,6 +444,8 @@ TEST_F(RenderSettingsTest, ResetGivesTheDefaults)
     EXPECT_FLOAT_EQ(ground.r, 0.047f);
     EXPECT_FLOAT_EQ(ground.g, 0.043f);
     EXPECT_FLOAT_EQ(ground.b, 0.035f);
+    EXPECT_EQ(equator.a, 1.0f);
+    EXPECT_EQ(ground.a, 1.0f);
     EXPECT_EQ(settings->GetAmbientIntensity(), 1.0f);
     EXPECT_EQ(settings->GetAmbientMode(), 0);
     EXPECT_EQ(settings->GetHaloStrength(), 0.5f);

@@ -81,6 +81,43 @@ TEST(VeltoGeoStream, ReadsThroughAnAlignedWindowOrStraightFromTheFile)
     file.Close();
 }
 
+// A range that fits the 4096-byte window aligned at or below its start is
+// served from that window, up to and including its last byte; any other goes
+// straight to the file and leaves the window as it was.
+TEST(VeltoGeoStream, ARangeIsBufferedExactlyWhenItFitsItsAlignedWindow)
+{
+    const std::string path = PatternFile(10000);
+    const struct
+    {
+        uint64_t at, bytes;
+        uint64_t windowStart, windowLength;
+    } cases[] = {
+        {4092, 4, 0, 4096},     // ends on the window's last byte
+        {0, 4096, 0, 4096},     // the whole window
+        {4095, 1, 0, 4096},     // the last byte alone
+        {4095, 2, 0, 0},        // one byte beyond it
+        {0, 4097, 0, 0},        // larger than a window
+        {8200, 8, 8192, 1808},  // the file's tail: fewer bytes than a window
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "at " << c.at << ", " << c.bytes << " bytes");
+        FileAccessor file;
+        ASSERT_TRUE(file.OpenPath(path.c_str(), kFileOpenRead, 0));
+        VeltoGeoStream stream(file);
+        std::vector<uint8_t> read(size_t(c.bytes), 0);
+        ASSERT_TRUE(stream.Seek(c.at));
+        ASSERT_EQ(stream.Read(read.data(), 1, read.size()), read.size());
+        EXPECT_EQ(stream.GetWindowStart(), c.windowStart);
+        EXPECT_EQ(stream.GetWindowLength(), c.windowLength);
+        for (size_t i = 0; i < read.size(); ++i)
+            ASSERT_EQ(read[i], Pattern(size_t(c.at) + i)) << i;
+        EXPECT_EQ(stream.Tell(), c.at + c.bytes);
+        EXPECT_TRUE(stream.IsOk());
+        file.Close();
+    }
+}
+
 // A size that overflows 64 bits, or a file that cannot be read, fails the
 // stream with nothing transferred.
 TEST(VeltoGeoStream, AnOverflowingSizeOrAnUnreadableFileFailsTheStream)
@@ -168,6 +205,43 @@ TEST(VeltoGeoStream, WritesAfterASeekOverwriteInPlace)
         file.Close();
     }
     EXPECT_EQ(FileBytes(path), expected);
+}
+
+// Bytes written into the window reach the file before a read moves the
+// window away, so reading them back later finds them; when they cannot be
+// written out, that read transfers nothing, as a write would.
+TEST(VeltoGeoStream, AReadThatMovesTheWindowWritesItsPendingBytesOutFirst)
+{
+    const std::string path = PatternFile(10000);
+    const uint8_t mark[4] = {0xA1, 0xA2, 0xA3, 0xA4};
+    {
+        FileAccessor file;
+        ASSERT_TRUE(file.OpenPath(path.c_str(), kFileOpenReadWrite, 0));
+        VeltoGeoStream stream(file);
+        ASSERT_TRUE(stream.Seek(100));
+        ASSERT_EQ(stream.Write(mark, 1, 4), 4u);
+        uint8_t four[4] = {0, 0, 0, 0};
+        ASSERT_TRUE(stream.Seek(5000));
+        ASSERT_EQ(stream.Read(four, 1, 4), 4u) << "the window moves to 4096";
+        EXPECT_EQ(stream.GetWindowStart(), 4096u);
+        EXPECT_EQ(four[0], Pattern(5000));
+        ASSERT_TRUE(stream.Seek(100));
+        ASSERT_EQ(stream.Read(four, 1, 4), 4u) << "back to the window at 0, read from the file";
+        EXPECT_EQ(std::vector<uint8_t>(four, four + 4), std::vector<uint8_t>(mark, mark + 4));
+        EXPECT_TRUE(stream.IsOk());
+        file.Close();
+    }
+    FileAccessor file;
+    ASSERT_TRUE(file.OpenPath(path.c_str(), kFileOpenRead, 0));
+    VeltoGeoStream stream(file);
+    ASSERT_EQ(stream.Write(mark, 1, 4), 4u) << "buffered";
+    uint8_t four[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(stream.Seek(5000));
+    EXPECT_EQ(stream.Read(four, 1, 4), 0u) << "the read-only file refuses the pending bytes";
+    EXPECT_FALSE(stream.IsOk());
+    EXPECT_EQ(four[0], 0);
+    EXPECT_EQ(stream.Tell(), 5000u);
+    file.Close();
 }
 
 TEST(VeltoGeoStream, AWriteTheFileRefusesClearsTheOkFlag)

@@ -103,9 +103,13 @@ TEST_F(GIEnvironmentTest, GradientPutsSkyUpGroundDownAndTheEquatorOnTheSides)
     settings->SetAmbientIntensity(1.0f);
     ASSERT_TRUE(FillEnvironmentCube(*settings, kGIEnvironmentResolution, cube.data()));
     const int want[6] = {1, 1, 0, 2, 1, 1}; // +X -X +Y -Y +Z -Z: the lit channel
+    // Every texel of a face holds its colour.
+    const int r = kGIEnvironmentResolution;
     for (int f = 0; f < 6; ++f)
-        for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(Texel(f, 3, 4)[c], c == want[f] ? 1.0f : 0.0f) << "face " << f << " channel " << c;
+        for (int i = 0; i < r * r; ++i)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(Texel(f, i % r, i / r)[c], c == want[f] ? 1.0f : 0.0f)
+                    << "face " << f << " texel " << i << " channel " << c;
 }
 
 TEST_F(GIEnvironmentTest, CopiedFacesAreLinearScaledAndOtherFormatsIgnored)

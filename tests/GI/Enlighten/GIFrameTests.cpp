@@ -25,11 +25,13 @@
 #include "tests/camera/DeferredPathSupport.h"
 #include "tools/databuild/GIContent.h"
 #include "tools/databuild/ShaderContent.h"
+#include "tests/support/ScopedService.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -404,39 +406,57 @@ TEST(GIFrame, TheOverlaysTextureIsDecodedByItsTypeAndDrawnWhole)
     // Kept for the process, never saved and never shown: hide flags 61.
     EXPECT_EQ(material->GetHideFlags(), 61);
 
-    const float toLinear = GetActiveColorSpace() == kGammaColorSpace ? 1.0f : 0.0f;
-    struct Case
+    // As the frame runs, then in gamma space, where the two lighting types are
+    // converted to linear.
+    static const PlayerSettingsColorSpaceSource kGammaSettings{[](int32_t& space)
+                                                               {
+                                                                   space = kGammaColorSpace;
+                                                                   return true;
+                                                               }};
+    for (const bool gamma : {false, true})
     {
-        int type;
-        float decode, linear, staticUV1;
-    } cases[] = {{1, -1, 0, 0}, {2, 97, toLinear, 0}, {3, 5, toLinear, 0}, {4, -1, 0, 0},
-                 {5, 5, 0, 1},  {6, -1, 0, 1},       {7, -1, 0, 0}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.type);
-        // The texture at hand stays: its version is the one asked for.
-        overlay.m_TextureType = c.type;
-        overlay.m_TextureVersion = frame->Manager().GetGIDebugTextureVersion(system, c.type);
-        material->SetColor(FastPropertyName::IndexForName("_Decode_HDR"), ColorRGBA(0, 0, 0, 0));
-        material->SetFloat(FastPropertyName::IndexForName("_StaticUV1"), -1.0f);
-        material->SetFloat(FastPropertyName::IndexForName("_ConvertToLinearSpace"), -1.0f);
-        for (const char* name : {"velto_LightmapST", "velto_DynamicLightmapST"})
+        SCOPED_TRACE(gamma ? "gamma space" : "the frame's colour space");
+        std::optional<velto::test::ScopedService<const PlayerSettingsColorSpaceSource>> space;
+        if (gamma)
+            space.emplace(&kGammaSettings);
+        const float toLinear = GetActiveColorSpace() == kGammaColorSpace ? 1.0f : 0.0f;
+        if (gamma)
         {
-            int index = -1;
-            ASSERT_TRUE(FindBuiltinVector(name, &index));
-            GetGfxDevice().GetBuiltinParamValues().vectors[index] = {7, 7, 7, 7};
+            ASSERT_EQ(toLinear, 1.0f);
         }
-        GfxDevice& device = GetGfxDevice();
-        device.BeginFrame();
-        overlay.DrawForCamera(kWidth, kHeight);
-        device.EndFrame();
-        EXPECT_EQ(material->GetColor(FastPropertyName::IndexForName("_Decode_HDR")), ColorRGBA(c.decode, 1, 0, 0));
-        EXPECT_EQ(material->GetFloat(FastPropertyName::IndexForName("_ConvertToLinearSpace")), c.linear);
-        EXPECT_EQ(material->GetFloat(FastPropertyName::IndexForName("_StaticUV1")), c.staticUV1);
-        for (const char* name : {"velto_LightmapST", "velto_DynamicLightmapST"})
+        struct Case
         {
-            const BuiltinVector st = Builtin(name);
-            EXPECT_EQ(std::vector<float>({st.x, st.y, st.z, st.w}), std::vector<float>({1, 1, 0, 0})) << name;
+            int type;
+            float decode, linear, staticUV1;
+        } cases[] = {{1, -1, 0, 0}, {2, 97, toLinear, 0}, {3, 5, toLinear, 0}, {4, -1, 0, 0},
+                     {5, 5, 0, 1},  {6, -1, 0, 1},       {7, -1, 0, 0}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.type);
+            // The texture at hand stays: its version is the one asked for.
+            overlay.m_TextureType = c.type;
+            overlay.m_TextureVersion = frame->Manager().GetGIDebugTextureVersion(system, c.type);
+            material->SetColor(FastPropertyName::IndexForName("_Decode_HDR"), ColorRGBA(0, 0, 0, 0));
+            material->SetFloat(FastPropertyName::IndexForName("_StaticUV1"), -1.0f);
+            material->SetFloat(FastPropertyName::IndexForName("_ConvertToLinearSpace"), -1.0f);
+            for (const char* name : {"velto_LightmapST", "velto_DynamicLightmapST"})
+            {
+                int index = -1;
+                ASSERT_TRUE(FindBuiltinVector(name, &index));
+                GetGfxDevice().GetBuiltinParamValues().vectors[index] = {7, 7, 7, 7};
+            }
+            GfxDevice& device = GetGfxDevice();
+            device.BeginFrame();
+            overlay.DrawForCamera(kWidth, kHeight);
+            device.EndFrame();
+            EXPECT_EQ(material->GetColor(FastPropertyName::IndexForName("_Decode_HDR")), ColorRGBA(c.decode, 1, 0, 0));
+            EXPECT_EQ(material->GetFloat(FastPropertyName::IndexForName("_ConvertToLinearSpace")), c.linear);
+            EXPECT_EQ(material->GetFloat(FastPropertyName::IndexForName("_StaticUV1")), c.staticUV1);
+            for (const char* name : {"velto_LightmapST", "velto_DynamicLightmapST"})
+            {
+                const BuiltinVector st = Builtin(name);
+                EXPECT_EQ(std::vector<float>({st.x, st.y, st.z, st.w}), std::vector<float>({1, 1, 0, 0})) << name;
+            }
         }
     }
 

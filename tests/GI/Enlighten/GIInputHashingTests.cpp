@@ -3,6 +3,7 @@
 // solver names of the data files.
 #include "Runtime/GI/Enlighten/GIInputHashing.h"
 #include "Runtime/GI/Enlighten/GILightConversion.h"
+#include "Runtime/GI/Enlighten/GIParameterHashing.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "core/math/ColorSpace.h"
 #include "core/utility/HashFunctions.h"
@@ -125,6 +126,38 @@ TEST_F(GIInputHashingTest, AGradientChainsItsThreeColoursOneByOneThenTheColourSp
     const int32_t linear = GetActiveColorSpace() == kLinearColorSpace ? 1 : 0;
     SpookyHash::Hash128(&linear, 4, &a, &b);
     EXPECT_EQ(ComputeEnvironmentHash(*settings), Hash128(a, b));
+}
+
+// The sky's hash: the rounded sun direction seeded with the material's hash,
+// then the colour space. Without a sun the direction is (0, 0, -1); a sun
+// turns it by its rotation.
+TEST_F(GIInputHashingTest, TheSkyHashesTheSunsDirectionOverItsMaterial)
+{
+    const struct
+    {
+        const char* what;
+        bool sun;
+        Vector3f euler;
+        Vector3f direction;
+    } cases[] = {
+        {"no sun", false, Vector3f(0, 0, 0), Vector3f(0, 0, -1)},
+        {"a sun turned half round", true, Vector3f(0, 180, 0), Vector3f(0, 0, 1)},
+        {"a sun looking down", true, Vector3f(90, 0, 0), Vector3f(0, 1, 0)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        settings->SetSun(0);
+        if (c.sun)
+            settings->SetSun(MakeLight(kLightDirectional, Vector3f(1, 2, 3), c.euler).GetInstanceID());
+        const Hash128 material = HashMaterialProperties(skybox);
+        uint64_t a = material.hashData.u64[0], b = material.hashData.u64[1];
+        const Hash128 q = HashVector3Rounded(&c.direction.x);
+        SpookyHash::Hash128(&q, 16, &a, &b);
+        const int32_t linear = GetActiveColorSpace() == kLinearColorSpace ? 1 : 0;
+        SpookyHash::Hash128(&linear, 4, &a, &b);
+        EXPECT_EQ(ComputeSkyboxHash(*settings), Hash128(a, b));
+    }
 }
 
 TEST_F(GIInputHashingTest, LightHashFollowsWhatLightsTheScene)

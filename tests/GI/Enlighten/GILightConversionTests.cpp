@@ -58,6 +58,29 @@ TEST_F(LightFixture, ConversionMapsTypesAndWritesPositionDirectionColourAndCones
     EXPECT_NEAR(record.m_InnerConeAngle, 2.0f * std::atan(0.71875f), 1e-5f);
 }
 
+// A directional or spot light's direction is its forward axis, whichever way
+// it is turned.
+TEST_F(LightFixture, TheSolversDirectionIsTheLightsForwardAxis)
+{
+    float table[16];
+    BuildLightFalloffTable(table);
+    const Vector3f turns[] = {Vector3f(0, 90, 0), Vector3f(90, 0, 0), Vector3f(30, 40, 0), Vector3f(-20, 10, 70),
+                              Vector3f(0, 0, 45)};
+    for (int type : {kLightDirectional, kLightSpot})
+        for (const Vector3f& turn : turns)
+        {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", " << turn.x << " " << turn.y << " " << turn.z);
+            Light& light = MakeLight(type, Vector3f(0, 0, 0), turn);
+            Enlighten::InputLight record;
+            ASSERT_TRUE(ConvertLightToInputLight(light, record, table));
+            const Vector3f forward = light.GetForward();
+            EXPECT_NEAR(record.m_Direction.x, forward.x, 1e-5f);
+            EXPECT_NEAR(record.m_Direction.y, forward.y, 1e-5f);
+            EXPECT_NEAR(record.m_Direction.z, forward.z, 1e-5f);
+            EXPECT_EQ(record.m_Direction.w, 0.0f);
+        }
+}
+
 TEST_F(LightFixture, LightsWithoutBounceOrOfAnotherTypeAreRefused)
 {
     Enlighten::InputLight record;

@@ -41,8 +41,9 @@ public:
         if (it == systems.end())
             return false;
         out.core = &it->second.core;
-        out.albedo = it->second.albedo.data();
-        out.emissive = it->second.emissive.data();
+        // An emptied buffer is one the data lacks.
+        out.albedo = it->second.albedo.empty() ? nullptr : it->second.albedo.data();
+        out.emissive = it->second.emissive.empty() ? nullptr : it->second.emissive.data();
         out.albedoWidth = out.albedoHeight = 2;
         out.normalTexels = it->second.normals.empty() ? nullptr : it->second.normals.data();
         out.normalWidth = it->second.normalWidth;

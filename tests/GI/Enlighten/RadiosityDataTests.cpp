@@ -222,6 +222,74 @@ TEST(RadiosityData, DamagedOrMissingFilesKeepNothingAndLogOnce)
     }
 }
 
+// A probe set whose file is damaged or missing is named once and kept
+// nowhere: no entry, not marked added.
+TEST(RadiosityData, ADamagedOrMissingProbeSetFileKeepsNothingAndLogsOnce)
+{
+    const struct
+    {
+        bool remove;
+        const char* message;
+    } cases[] = {{false, "Failed reading from: '"}, {true, "Failed opening GI file: '"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        DataFolder data;
+        const char* extension = "rpc.neo";
+        ASSERT_TRUE(std::filesystem::exists(data.Path(kProbeHash, extension)));
+        if (c.remove)
+            std::filesystem::remove(data.Path(kProbeHash, extension));
+        else
+        {
+            std::vector<char> bytes = data.Bytes(kProbeHash, extension);
+            bytes.resize(bytes.size() / 2);
+            data.Put(kProbeHash, extension, bytes);
+        }
+        RadiosityDataManager store;
+        ScopedLogCapture log;
+        EXPECT_FALSE(store.LoadProbeSetData(kProbeHash, data.folder.c_str()));
+        const std::string name = GetGIDataFileName(kProbeHash, extension).c_str();
+        EXPECT_EQ(log.CountExact(std::string(c.message) + name + "'.\n"), 1u);
+        EXPECT_EQ(store.FindProbeSetData(kProbeHash), nullptr);
+        EXPECT_FALSE(store.GetAddedProbeSets().Contains(kProbeHash));
+    }
+}
+
+// The data writer writes a system whole or not at all: a system lacking
+// any of its four blocks is refused before a file is made.
+TEST(RadiosityData, TheWriterRefusesASystemLackingABlock)
+{
+    std::vector<Enlighten::PrecomputeSystemInput> in(1);
+    in[0].m_SystemId = {7, 7};
+    in[0].m_OutputWidth = 8;
+    in[0].m_OutputHeight = 8;
+    in[0].m_Materials = {{1, 2}};
+    in[0].m_Triangles = {Tri({0, 0, 0, 0, 0, 2, 2, 0, 2}, {0, 0, 0, 1, 1, 1})};
+    std::vector<Enlighten::PrecomputedSystem> systems;
+    std::vector<Enlighten::RadProbeSetCore*> sets;
+    ASSERT_TRUE(Enlighten::PrecomputeScene(in, {}, systems, sets));
+    Enlighten::PrecomputedSystem& whole = systems[0];
+    for (int lacking = 0; lacking < 4; ++lacking)
+    {
+        SCOPED_TRACE(lacking);
+        Enlighten::PrecomputedSystem partial = whole;
+        if (lacking == 0)
+            partial.m_InputWorkspace = nullptr;
+        if (lacking == 1)
+            partial.m_Visibility = nullptr;
+        if (lacking == 2)
+            partial.m_Core = nullptr;
+        if (lacking == 3)
+            partial.m_AlbedoWorkspace = nullptr;
+        const std::string folder = velto::test::MakeProcessTempFolder("gi-write").string() + "/" +
+                                   std::to_string(lacking);
+        std::filesystem::create_directories(folder);
+        EXPECT_FALSE(WriteSystemDataFiles(folder.c_str(), kSystemHash, partial));
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+    }
+    Enlighten::ReleasePrecomputedSystem(whole);
+}
+
 TEST(RadiosityData, AnEmptyChartMapLoadsAndAHugeOneIsRefused)
 {
     DestroyChartMap(nullptr); // nothing to free

@@ -3,6 +3,7 @@
 // resent only on change, albedo failures are reported, and atlas textures
 // are shared, counted, uploaded and released.
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/MetaPassRendering.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Enlighten/GIDebugVisualization.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
@@ -275,6 +276,52 @@ TEST_F(RuntimeManagerTest, AlbedoThatCannotBeSentIsReportedAndTheVersionStillGro
     EXPECT_NE(manager->GetGIDebugTextureVersion(Hash128(1, 0), kGIDebugAlbedo), albedoVersion);
     EXPECT_EQ(manager->GetGIDebugTextureVersion(Hash128(1, 0), kGIDebugIrradiance), outputVersion)
         << "output versions follow uploads only";
+}
+
+namespace
+{
+void MapTwoSystemsInOneAtlas(const Hash128& first, const Hash128& second);
+
+// A debug texture's version: the type hashed over the system's GUID, then the
+// albedo version for albedo and emission, the output version for the two
+// irradiance types and input lighting, nothing more for any other type.
+Hash128 ExpectedDebugTextureVersion(const Hash128& guid, int32_t type, int32_t albedo, int32_t output)
+{
+    uint64_t a = guid.hashData.u64[0], b = guid.hashData.u64[1];
+    SpookyHash::Hash128(&type, 4, &a, &b);
+    if (type == 1 || type == 2)
+        SpookyHash::Hash128(&albedo, 4, &a, &b);
+    if (type == 3 || type == 4 || type == 7)
+        SpookyHash::Hash128(&output, 4, &a, &b);
+    return Hash128(a, b);
+}
+} // namespace
+
+TEST_F(RuntimeManagerTest, EachDebugTextureTypesVersionFollowsItsOwnSource)
+{
+    MapTwoSystemsInOneAtlas(Hash128(1, 0), Hash128(2, 0));
+    auto check = [&](const char* when, int32_t albedo, int32_t output) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(manager->GetAlbedoVersion(), albedo);
+        ASSERT_EQ(manager->GetOutputVersion(), output);
+        for (int32_t type = 0; type <= 8; ++type)
+            EXPECT_EQ(manager->GetGIDebugTextureVersion(Hash128(2, 0), type),
+                      ExpectedDebugTextureVersion(Hash128(2, 0), type, albedo, output))
+                << "type " << type;
+    };
+    check("at the start", 0, 0);
+    manager->AddToSendList(Hash128(1, 0));
+    {
+        velto::test::ScopedLogCapture capture;
+        manager->SendPendingAlbedo();
+    }
+    check("after an albedo send", 1, 0);
+    AtlasTextures* atlas = nullptr;
+    ASSERT_NE(manager->AllocateAtlasOutput(Hash128(1, 0), atlas, kGIOutputIrradiance), nullptr);
+    manager->UploadAtlasTextures();
+    check("after an output upload", 1, 1);
+    atlas->userCount.store(0);
+    manager->ReleaseUnusedAtlases();
 }
 
 namespace
@@ -713,6 +760,110 @@ TEST_F(RuntimeManagerTest, ASystemWhoseAlbedoCannotBeRenderedIsNotQueuedForSendi
     manager->ProcessAlbedoRerenders();
     EXPECT_TRUE(manager->GetRerenderList().empty());
     EXPECT_TRUE(manager->GetSendList().empty());
+    manager->SetDataStore(nullptr);
+}
+
+// The albedo and the emission are rendered only into data that holds both
+// buffers; data lacking either is left alone and the render fails.
+TEST_F(RuntimeManagerTest, ASystemLackingItsAlbedoOrItsEmissionBufferIsNotRendered)
+{
+    if (GetTemporaryRenderTexturePoolIfCreated() == nullptr)
+        InitTemporaryRenderTexturePool();
+    MemoryDataStore store;
+    manager->MapGuidToDataHash(Hash128(10, 0), Hash128(20, 0));
+    manager->SetDataStore(&store);
+    EnlightenSystemInformation system;
+    system.inputSystemHash = Hash128(10, 0);
+    gMapping.Assign({}, {system}, {}, {});
+    const struct
+    {
+        const char* what;
+        bool albedo, emissive, rendered;
+    } cases[] = {
+        {"both buffers", true, true, true},
+        {"no albedo buffer", false, true, false},
+        {"no emission buffer", true, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        store.Add(Hash128(20, 0), 9);
+        MemoryDataStore::System& data = store.systems[Hash128(20, 0)];
+        if (!c.albedo)
+            data.albedo.clear();
+        if (!c.emissive)
+            data.emissive.clear();
+        for (const bool emission : {false, true})
+        {
+            device->ClearCalls();
+            EXPECT_EQ(manager->RenderSystemAlbedoAndEmission(Hash128(10, 0), emission, false), c.rendered)
+                << emission;
+            if (c.rendered)
+            {
+                EXPECT_EQ(device->LastArgs("Clear"), "7, 0 0 0 0, 1, 0") << "colour, depth 1 and stencil cleared";
+                // A second pass in wireframe, then the device's own setting back.
+                std::vector<std::string> wire;
+                for (const auto& call : device->calls)
+                    if (call.name == "SetWireframe")
+                        wire.push_back(call.args);
+                EXPECT_EQ(wire.size() % 2, 0u);
+                for (size_t i = 0; i < wire.size(); i += 2)
+                    EXPECT_EQ(std::vector<std::string>(wire.begin() + long(i), wire.begin() + long(i) + 2),
+                              (std::vector<std::string>{"1", "0"}));
+                EXPECT_FALSE(wire.empty());
+            }
+        }
+        if (!c.rendered)
+        {
+            for (uint8_t v : data.albedo)
+                ASSERT_EQ(v, 9);
+            for (uint8_t v : data.emissive)
+                ASSERT_EQ(v, 109);
+        }
+    }
+    manager->SetDataStore(nullptr);
+}
+
+// A target the pool cannot give fails the render; the frame is ended only
+// when the render began it, so a caller's frame stays open.
+TEST_F(RuntimeManagerTest, AMetaRenderWithoutATargetEndsOnlyTheFrameItBegan)
+{
+    // No pool at all gives no target.
+    const bool hadPool = GetTemporaryRenderTexturePoolIfCreated() != nullptr;
+    CleanupTemporaryRenderTexturePool();
+    ASSERT_EQ(GetTemporaryRenderTexturePool(), nullptr);
+    uint8_t texels[4 * 4 * 4] = {};
+    for (const bool inside : {false, true})
+    {
+        SCOPED_TRACE(inside ? "inside the caller's frame" : "outside any frame");
+        if (inside)
+            device->BeginFrame();
+        EXPECT_FALSE(RenderAlbedoTexture(4, 4, {}, texels, 1, 1, kMetaAlbedo, true, nullptr));
+        EXPECT_EQ(device->IsInsideFrame(), inside);
+        if (inside)
+            device->EndFrame();
+    }
+    if (hadPool)
+        InitTemporaryRenderTexturePool();
+}
+
+// An emission colour that the system's data cannot take (here: data without
+// its material lookup) is refused and queues nothing to send.
+TEST_F(RuntimeManagerTest, AnEmissionColourTheDataCannotTakeQueuesNothing)
+{
+    MemoryDataStore store;
+    store.Add(Hash128(20, 0), 1);
+    manager->SetDataStore(&store);
+    EnlightenRendererInformation renderer;
+    renderer.renderer = 5001;
+    renderer.systemId = 0;
+    EnlightenSystemInformation system;
+    system.inputSystemHash = Hash128(10, 0);
+    system.radiositySystemHash = Hash128(20, 0);
+    gMapping.Assign({renderer}, {system}, {}, {});
+    EXPECT_FALSE(manager->SetRendererEmissiveColor(5001, ColorRGBA(1, 0.5f, 0, 1)));
+    EXPECT_TRUE(manager->GetSendList().empty());
+    EXPECT_EQ(store.systems[Hash128(20, 0)].emissive, std::vector<uint8_t>(16, 101));
     manager->SetDataStore(nullptr);
 }
 
