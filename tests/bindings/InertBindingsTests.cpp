@@ -66,7 +66,10 @@ TEST_F(InertBindings, LayerNamesFromTheTagManager)
     auto toName = NativeCall<ScriptingStringPtr (*)(int32_t)>("VeltoEngine.LayerMask::LayerToName");
     auto toLayer = NativeCall<int32_t (*)(ICallString)>("VeltoEngine.LayerMask::NameToLayer");
 
-    // Without a tag manager: no names, the range error still reported.
+    // Without a tag manager: no names, the range error still reported. The
+    // program's other tests may have left one in place; it is put back.
+    TagManager* const before = GetTagManagerPtr();
+    SetManagerSlot(kTagManagerSlot, nullptr);
     ASSERT_EQ(GetTagManagerPtr(), nullptr);
     {
         bindingtest::LogRecorder log;
@@ -98,7 +101,7 @@ TEST_F(InertBindings, LayerNamesFromTheTagManager)
         ASSERT_EQ(log.CountExact("Layer index out of bounds"), 2u);
         EXPECT_EQ(log.Entries()[0].mode, kLogModeError);
     }
-    SetManagerSlot(kTagManagerSlot, nullptr);
+    SetManagerSlot(kTagManagerSlot, before);
     DestroySingleObject(tags);
 }
 }
