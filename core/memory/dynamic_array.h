@@ -3,6 +3,7 @@
 // label. It may also wrap memory it does not own (part of a larger block, a
 // static table, a mapped file): such storage is never freed or reallocated,
 // and the first growth copies the elements into owned storage.
+#include "core/log/Assert.h"
 #include "core/memory/MemoryManager.h"
 
 #include <cstddef>
@@ -79,12 +80,38 @@ public:
     const_iterator begin() const noexcept { return m_Data; }
     const_iterator end() const noexcept { return m_Data + m_Size; }
 
-    T& operator[](size_type i) noexcept { return m_Data[i]; }
-    const T& operator[](size_type i) const noexcept { return m_Data[i]; }
-    T& front() noexcept { return m_Data[0]; }
-    const T& front() const noexcept { return m_Data[0]; }
-    T& back() noexcept { return m_Data[m_Size - 1]; }
-    const T& back() const noexcept { return m_Data[m_Size - 1]; }
+    // Checked where assertions are built: an index inside the capacity but
+    // past the size reads memory the array owns, which no sanitizer sees.
+    T& operator[](size_type i) noexcept
+    {
+        VELTO_ASSERT(i < m_Size);
+        return m_Data[i];
+    }
+    const T& operator[](size_type i) const noexcept
+    {
+        VELTO_ASSERT(i < m_Size);
+        return m_Data[i];
+    }
+    T& front() noexcept
+    {
+        VELTO_ASSERT(m_Size > 0);
+        return m_Data[0];
+    }
+    const T& front() const noexcept
+    {
+        VELTO_ASSERT(m_Size > 0);
+        return m_Data[0];
+    }
+    T& back() noexcept
+    {
+        VELTO_ASSERT(m_Size > 0);
+        return m_Data[m_Size - 1];
+    }
+    const T& back() const noexcept
+    {
+        VELTO_ASSERT(m_Size > 0);
+        return m_Data[m_Size - 1];
+    }
 
     // Exact growth: the capacity becomes n when it was smaller.
     void reserve(size_type n)
