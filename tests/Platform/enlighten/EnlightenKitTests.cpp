@@ -1859,17 +1859,18 @@ TEST(EnlightenSolver, ALightAddsNothingWithoutADirectionOrRangeOrFromBehind)
 
 TEST(EnlightenSolver, ASpotLightsOnlyWhatLiesInsideItsCone)
 {
-    // Aimed down at the point or straight up, away from it.
+    // Aimed down at the point, which lies inside the inner cone: the light of
+    // a point light of the same range. Straight up, away from it: none.
+    const float point = LitAtFirstFloorPoint(LightAboveFirstFloorPoint(kInputLightPoint));
     InputLight spot = LightAboveFirstFloorPoint(kInputLightSpot);
     spot.m_ConeAngle = 1.0f;
     spot.m_InnerConeAngle = 0.5f;
-    EXPECT_GT(LitAtFirstFloorPoint(spot), 0.1f);
+    EXPECT_NEAR(LitAtFirstFloorPoint(spot), point, 0.03f * point) << "inside the inner cone";
     spot.m_Direction = {0.0f, 1.0f, 0.0f, 0.0f};
     EXPECT_EQ(LitAtFirstFloorPoint(spot), 0.0f);
 
     // An inner cone as wide as the outer one gives a hard edge: inside, the
-    // light of a point light of the same range.
-    const float point = LitAtFirstFloorPoint(LightAboveFirstFloorPoint(kInputLightPoint));
+    // point light's light too.
     spot = LightAboveFirstFloorPoint(kInputLightSpot);
     spot.m_ConeAngle = spot.m_InnerConeAngle = 1.0f;
     // (The point's irradiance gathers a few samples around it.)
