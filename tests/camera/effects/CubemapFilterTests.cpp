@@ -9,7 +9,6 @@
 #include "tests/camera/effects/EffectsTestSupport.h"
 
 #include <cmath>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -218,27 +217,46 @@ TEST_F(CubemapFilterTest, EachFaceLandsInItsMipWithItsLevel)
     // Size 8, log2 3: mip 1 (w = (1/3)^1.5 * 16) samples level 0 + (w - 2) / 2,
     // mip 2 (w = (2/3)^1.5 * 16) level 2 + (w - 8) / 8, the last mip level 7.
     const float w1 = std::pow(1.0f / 3.0f, 1.5f) * 16.0f, w2 = std::pow(2.0f / 3.0f, 1.5f) * 16.0f;
-    const Draw expected[] = {
-        {scratch, 1, 0, 0.25f}, {source, 2, 1, 0.5f},  {scratch, 3, 2, 1.0f},          // blurs
-        {scratch, 0, 0, nan},   {scratch, 2, 2, nan},                                  // copies
-        {source, 1, (w1 - 2) / 2, nan}, {source, 2, 2 + (w2 - 8) / 8, nan}, {source, 3, 7, nan}, // resamples
-    };
-    device->ClearAll();
-    ASSERT_EQ(FilterCubemapMips(source, scratch, 0, 0x10, 1, 3, true), 0);
-    ASSERT_EQ(device->immediate.size(), std::size(expected));
-    for (size_t k = 0; k < std::size(expected); ++k)
+    struct Window
     {
-        const auto& quad = device->immediate[k];
-        const Draw& d = expected[k];
-        EXPECT_EQ(quad.target, d.target) << k;
-        EXPECT_EQ(quad.mip, d.mip) << k;
-        EXPECT_EQ(quad.face, 4) << k;
-        EXPECT_NEAR(quad.Float("_Level"), d.level, 1e-5f) << k;
-        if (std::isnan(d.texel))
-            continue;
-        EXPECT_FLOAT_EQ(quad.Float("_Texel"), d.texel) << k;
-        EXPECT_FLOAT_EQ(quad.Float("_Scale"), 1.0f) << k;
-        EXPECT_FLOAT_EQ(quad.Float("_Radius"), 3.0f) << k;
+        int firstMip, lastMip;
+        bool finish;
+        int result;
+        std::vector<Draw> draws;
+    };
+    const Window windows[] = {
+        {1, 3, true, 0,
+         {
+             {scratch, 1, 0, 0.25f}, {source, 2, 1, 0.5f}, {scratch, 3, 2, 1.0f},                 // blurs
+             {scratch, 0, 0, nan}, {scratch, 2, 2, nan},                                          // copies
+             {source, 1, (w1 - 2) / 2, nan}, {source, 2, 2 + (w2 - 8) / 8, nan}, {source, 3, 7, nan}, // resamples
+         }},
+        // An odd first mip: the even mip below it is copied ahead into the
+        // scratch at its own level, which the blur of mip 3 (from the
+        // source) leaves alone; the odd mip is copied back.
+        {3, 3, false, 0, {{scratch, 2, 2, nan}, {scratch, 3, 2, 1.0f}, {source, 3, 3, nan}}},
+    };
+    for (const Window& window : windows)
+    {
+        SCOPED_TRACE(testing::Message() << "mips " << window.firstMip << " to " << window.lastMip);
+        device->ClearAll();
+        ASSERT_EQ(FilterCubemapMips(source, scratch, 0, 0x10, window.firstMip, window.lastMip, window.finish),
+                  window.result);
+        ASSERT_EQ(device->immediate.size(), window.draws.size());
+        for (size_t k = 0; k < window.draws.size(); ++k)
+        {
+            const auto& quad = device->immediate[k];
+            const Draw& d = window.draws[k];
+            EXPECT_EQ(quad.target, d.target) << k;
+            EXPECT_EQ(quad.mip, d.mip) << k;
+            EXPECT_EQ(quad.face, 4) << k;
+            EXPECT_NEAR(quad.Float("_Level"), d.level, 1e-5f) << k;
+            if (std::isnan(d.texel))
+                continue;
+            EXPECT_FLOAT_EQ(quad.Float("_Texel"), d.texel) << k;
+            EXPECT_FLOAT_EQ(quad.Float("_Scale"), 1.0f) << k;
+            EXPECT_FLOAT_EQ(quad.Float("_Radius"), 3.0f) << k;
+        }
     }
 }
 
