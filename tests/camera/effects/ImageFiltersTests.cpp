@@ -202,6 +202,49 @@ TEST_F(ImageFiltersTest, TheCameraDrawsIntoTheSecondTemporaryOnlyWhenOpaqueFilte
     }
 }
 
+// Where each step of an opaque and a final filter reads and writes: the
+// opaque step writes the second temporary when forced, or when the camera
+// did not draw to the screen (final filters follow), else the camera's
+// target; the final step reads the first temporary when not forced and the
+// camera drew to the screen, else the second. Without opaque filters the
+// final step reads the first.
+TEST_F(ImageFiltersTest, EachStepReadsAndWritesTheTemporaryItsCaseNames)
+{
+    struct Case
+    {
+        bool opaque, forced, renderedToScreen;
+        int opaqueWrites, finalReads; // 0 the camera's target, 1 the first temporary, 2 the second
+    };
+    const Case cases[] = {
+        {true, false, false, 2, 2}, {true, false, true, 0, 1}, {true, true, false, 2, 2},
+        {true, true, true, 2, 2},   {false, false, false, 0, 1}, {false, true, true, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "opaque " << c.opaque << ", forced " << c.forced << ", to the screen "
+                                        << c.renderedToScreen);
+        gCalls.clear();
+        ImageFilters filters;
+        if (c.opaque)
+            filters.AddImageFilter(Filter(Comp(0), true));
+        filters.AddImageFilter(Filter(Comp(1)));
+        filters.Prepare(c.forced, false, 1);
+        RenderTexture* const named[] = {gCameraTarget, filters.GetFirstTemporary(), filters.GetSecondTemporary()};
+        ASSERT_NE(named[1], nullptr);
+        ASSERT_NE(named[2], nullptr);
+        filters.Run(gCameraTarget, c.forced, true, c.renderedToScreen, false);
+        filters.Run(gCameraTarget, c.forced, false, c.renderedToScreen, false);
+        ASSERT_EQ(gCalls.size(), c.opaque ? 2u : 1u);
+        if (c.opaque)
+        {
+            EXPECT_EQ(gCalls[0].source, named[1]) << "the opaque step reads the first temporary";
+            EXPECT_EQ(gCalls[0].destination, named[c.opaqueWrites]);
+        }
+        EXPECT_EQ(gCalls.back().source, named[c.finalReads]);
+        EXPECT_EQ(gCalls.back().destination, gCameraTarget);
+    }
+}
+
 // What the camera core asks of its filters through the effects' hooks:
 // whether it has any (after opaque geometry or at all), and which textures
 // it draws into or grabs.
