@@ -2992,6 +2992,61 @@ TEST(EnlightenPrecompute, AProbeFarBehindASurfaceGetsNoneOfItsLight)
         DeleteRadProbeSetCore(c);
 }
 
+// A probe sitting on an input point has no direction to it: it skips that
+// point and stores only finite transfers from the others (the wall's).
+TEST(EnlightenPrecompute, AProbeOnAnInputPointSkipsThatPointAndStoresOnlyFiniteTransfers)
+{
+    std::vector<PrecomputeSystemInput> in;
+    std::vector<PrecomputeProbeSetInput> probes;
+    SampleScene(in, probes);
+    InputPoint on;
+    {
+        Scene scene;
+        ASSERT_GT(scene.systems[0].m_InputWorkspace->m_NumPoints, 0);
+        on = scene.systems[0].m_InputWorkspace->m_Points[0];
+    }
+    probes[0].m_Positions = {on.m_Position[0], on.m_Position[1], on.m_Position[2]};
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene(in, probes, systems, sets));
+    const RadProbeSetTransfer& t = *sets[0]->m_Transfer;
+    EXPECT_GT(t.m_NumTransfers, 0) << "the wall faces the probe";
+    for (int32_t e = 0; e < t.m_NumTransfers; ++e)
+    {
+        const ProbeTransferEntry& entry = t.m_Transfers[e];
+        EXPECT_FALSE(t.m_Dependencies[entry.m_Dependency] == kFloorId && entry.m_Point == 0) << "the point it sits on";
+        for (float v : entry.m_Sh)
+            EXPECT_TRUE(std::isfinite(v)) << "transfer " << e;
+    }
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
+    for (RadProbeSetCore* c : sets)
+        DeleteRadProbeSetCore(c);
+}
+
+// Two systems laid on the same floor: each point of one sits on a point of
+// the other, which has no direction to it and is skipped, and the rest lie
+// in its plane. Neither stores a transfer, let alone one that is no number.
+TEST(EnlightenPrecompute, PointsOfTwoSystemsThatCoincideGiveEachOtherNoTransfer)
+{
+    std::vector<PrecomputeSystemInput> in;
+    std::vector<PrecomputeProbeSetInput> probes;
+    SampleScene(in, probes);
+    in[1] = in[0];
+    in[1].m_SystemId = kWallId;
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene(in, {}, systems, sets));
+    ASSERT_EQ(systems.size(), 2u);
+    for (const PrecomputedSystem& s : systems)
+    {
+        ASSERT_GT(s.m_InputWorkspace->m_NumPoints, 0);
+        EXPECT_EQ(s.m_Core->m_Transfer->m_NumTransfers, 0);
+    }
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
+}
+
 TEST(EnlightenPrecompute, AProbeBehindTheWallGetsNoneOfTheFloorsBounce)
 {
     std::vector<PrecomputeSystemInput> in;
