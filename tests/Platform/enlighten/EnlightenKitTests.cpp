@@ -1439,6 +1439,10 @@ TEST(EnlightenAllocator, TheKitAsksOnlyForPowerOfTwoAlignments)
             Geo::MemoryStream in(e.bytes.data(), e.bytes.size());
             EXPECT_TRUE(e.read(in)) << e.name;
         }
+        void* copy = nullptr;
+        CopyInputLightingBuffer(*solve.manager, CopyInputLightingBufferInfo{kFloorId, &copy});
+        ASSERT_NE(copy, nullptr);
+        GEO_ALIGNED_FREE(copy, "inputBuffer");
     }
     Geo::SetMemoryAllocator(nullptr);
     EXPECT_EQ(bad, 0);
