@@ -9,6 +9,7 @@
 #include "tests/camera/effects/EffectsTestSupport.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -307,4 +308,28 @@ TEST_F(CubemapFilterTest, AnEffectMaterialIsMadeOnceAndRemadeOnlyWhenGone)
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again->GetInstanceID(), id);
     copy.Forget();
+}
+
+// A cube pass state applies pass 0 of a material only when the material
+// changes: setting the one it holds again applies nothing.
+TEST_F(CubemapFilterTest, APassIsAppliedOnlyWhenTheMaterialChanges)
+{
+    Material* a = MakeMaterial(1, "_MainTex (\"t\", CUBE) = \"\" {}");
+    Material* b = MakeMaterial(1, "_MainTex (\"t\", CUBE) = \"\" {}");
+    CubePassState state;
+    const struct
+    {
+        Material* material;
+        size_t applied;
+    } steps[] = {{a, 1}, {a, 0}, {b, 1}, {b, 0}, {a, 1}};
+    for (size_t k = 0; k < std::size(steps); ++k)
+    {
+        device->ClearAll();
+        SetCubePassMaterial(state, steps[k].material);
+        EXPECT_EQ(device->Count("SetShadersThreadable"), steps[k].applied) << "step " << k;
+        EXPECT_EQ(state.material, steps[k].material) << "step " << k;
+        EXPECT_EQ(state.pass, 0) << "step " << k;
+    }
+    DestroySingleObject(a);
+    DestroySingleObject(b);
 }
