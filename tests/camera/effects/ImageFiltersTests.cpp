@@ -767,3 +767,17 @@ TEST_F(ImageFiltersTest, WithoutADeviceNoTemporaryIsMade)
     EXPECT_EQ(t, nullptr);
     EXPECT_EQ(HandedOutTemporaries(), before);
 }
+
+// A temporary the pool cannot make (no camera to size it, an anti-aliasing
+// it does not know) is none, and nothing is handed out.
+TEST_F(ImageFiltersTest, ATemporaryThePoolCannotMakeIsNone)
+{
+    const size_t before = HandedOutTemporaries();
+    const RenderTextureCameraSize* cameraSize = Service<const RenderTextureCameraSize>::Get();
+    Service<const RenderTextureCameraSize>::Set(nullptr);
+    EXPECT_EQ(GetImageEffectTemporary(false, false, 1, false, false), nullptr) << "no camera";
+    EXPECT_EQ(GetImageEffectTemporary(true, true, 1, true, true), nullptr) << "no camera, half size";
+    Service<const RenderTextureCameraSize>::Set(cameraSize);
+    EXPECT_EQ(GetImageEffectTemporary(false, false, 3, false, false), nullptr) << "anti-aliasing 3";
+    EXPECT_EQ(HandedOutTemporaries(), before);
+}
