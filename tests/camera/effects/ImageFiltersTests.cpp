@@ -273,6 +273,15 @@ TEST_F(ImageFiltersTest, TheCameraHooksAnswerFromTheCamerasOwnFilters)
     EXPECT_EQ(hooks->getFilterTexture(camera, false), filters->GetFirstTemporary());
     filters->ReleaseTemporaries();
 
+    // Opaque filters alone hand nothing over: the camera's drawing, not
+    // forced, stays in the first, which the opaque step reads.
+    filters->AddImageFilter(Filter(Comp(0), true));
+    hooks->prepareImageFilters(camera, false, false, 1);
+    ASSERT_NE(filters->GetSecondTemporary(), nullptr);
+    EXPECT_EQ(hooks->getFilterTexture(camera, true), filters->GetFirstTemporary()) << "opaque filters alone";
+    filters->ReleaseTemporaries();
+    filters->RemoveImageFilter(Comp(0), &RecordFilter);
+
     filters->AddImageFilter(Filter(Comp(1)));
     EXPECT_TRUE(hooks->hasImageFilters(camera, false));
     EXPECT_FALSE(hooks->hasImageFilters(camera, true)) << "no filter after opaque geometry";
