@@ -859,6 +859,16 @@ struct RecordingManager final : CpuUpdateManager
 using Manager = RecordingManager;
 } // namespace
 
+// A system the host made that the kit has not allocated has no solver state
+// to take albedo into: the data are ignored.
+TEST(EnlightenSolver, ASystemTheKitHasNotAllocatedIgnoresAlbedoData)
+{
+    Recording loose;
+    const std::vector<uint8_t> albedo(64 * 64 * 4, 200);
+    loose.SetAlbedoData(SystemAlbedoData{0, albedo.data(), albedo.data(), 97.0f});
+    EXPECT_EQ(loose.GetSolverState(), nullptr);
+}
+
 TEST(EnlightenSolver, OutputsAreFlaggedOnlyWhenTheyChange)
 {
     Scene scene;
@@ -1948,6 +1958,8 @@ TEST(EnlightenPrecompute, EachTexelsChartIsOnePlusItsTrianglesMaterial)
     std::set<int32_t> charts(floor.m_ChartIds.begin(), floor.m_ChartIds.end());
     charts.erase(0);
     EXPECT_EQ(charts, (std::set<int32_t>{1, 2}));
+    // A material lookup needs a match flag for each of the two.
+    EXPECT_GE(CalcMaterialGuidsLookupWorkspaceSize(floor.m_AlbedoWorkspace), 2);
     for (PrecomputedSystem& s : systems)
         ReleasePrecomputedSystem(s);
     for (RadProbeSetCore* c : probeSets)
