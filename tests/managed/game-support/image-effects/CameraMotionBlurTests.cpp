@@ -359,6 +359,7 @@ TEST_F(MotionBlur, OnlyExcludedLayersMakeTheHiddenExclusionCamera)
     ASSERT_NE(exclude, nullptr);
     EXPECT_FALSE(exclude->GetEnabled());
     EXPECT_EQ(exclude->GetCullingMask(), 1 << 4);
+    EXPECT_EQ(exclude->GetClearFlags(), 4u) << "clears nothing: the velocities drawn stay";
     const int32_t id = fx->excludeCameraObject->m_InstanceID;
     Render(1);
     EXPECT_EQ(fx->excludeCameraObject->m_InstanceID, id) << "made once";
