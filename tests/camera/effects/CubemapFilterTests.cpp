@@ -70,6 +70,7 @@ TEST_F(CubemapFilterTest, BlendingDrawsEveryFaceOfEveryMip)
     EXPECT_EQ(face0.texCoords[2][0], kCubeFaceCorners[0][2]);
     EXPECT_FLOAT_EQ(face0.vertices[1].y, 1.0f);
     EXPECT_FLOAT_EQ(face0.vertices[0].z, 1.0f - 1.0f / 65536.0f);
+    ExpectFullScreenOrtho(*device);
     EXPECT_EQ(GetActiveRenderTexture(), nullptr) << "back buffer active after";
 }
 

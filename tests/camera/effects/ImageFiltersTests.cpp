@@ -483,12 +483,7 @@ TEST_F(ImageFiltersTest, BlitDrawsThePassesItIsAskedFor)
     EXPECT_FLOAT_EQ(quad.vertices[2].x, 1.0f);
     EXPECT_FLOAT_EQ(quad.vertices[2].y, 1.0f);
     EXPECT_FLOAT_EQ(quad.texCoords[0][0].y, flipped ? 1.0f : 0.0f);
-    // Drawn with the full-screen orthographic projection from -1 to 100.
-    Matrix4x4f ortho;
-    ortho.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-    ASSERT_FALSE(device->projections.empty());
-    for (int i = 0; i < 16; ++i)
-        EXPECT_FLOAT_EQ(device->projections[0].m_Data[i], ortho.m_Data[i]) << i;
+    ExpectFullScreenOrtho(*device);
 }
 
 // A blit without a source leaves the material's own main texture alone:
@@ -669,6 +664,7 @@ TEST_F(ImageFiltersTest, MultiTapOffsetsEveryTapInSourceTexels)
     const ColorRGBA blur = material->GetColor(FastPropertyName::IndexForName("_BlurOffsets"));
     EXPECT_FLOAT_EQ(blur.r, 1.0f);
     EXPECT_FLOAT_EQ(blur.a, 0.0f);
+    ExpectFullScreenOrtho(*device);
 }
 
 // Without a source the taps have no texel size and nothing is flipped:
