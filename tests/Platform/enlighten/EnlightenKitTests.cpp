@@ -2253,9 +2253,16 @@ TEST(EnlightenQueries, RgbmRoundTripsWithinItsPrecision)
     for (const auto& c : cases)
     {
         float out[3];
-        DecodeRgbm(EncodeRgbm(c[0], c[1], c[2], kRgbmOutputRange), kRgbmOutputRange, out);
+        const uint32_t texel = EncodeRgbm(c[0], c[1], c[2], kRgbmOutputRange);
+        DecodeRgbm(texel, kRgbmOutputRange, out);
+        // Each channel is the nearest of the 255 steps its multiplier allows.
+        const float step = float(texel >> 24) / 255.0f * kRgbmOutputRange / 255.0f;
         for (int i = 0; i < 3; ++i)
-            EXPECT_NEAR(out[i], std::min(c[i], kRgbmOutputRange), 0.03f * kRgbmOutputRange / 2) << i;
+        {
+            const float want = std::min(c[i], kRgbmOutputRange);
+            EXPECT_NEAR(out[i], want, 0.03f * kRgbmOutputRange / 2) << i;
+            EXPECT_LE(std::fabs(out[i] - want), 0.5f * step * 1.001f) << c[0] << " " << c[1] << " " << c[2] << ": " << i;
+        }
     }
     EXPECT_EQ(EncodeRgbm(-1, -2, -3, kRgbmOutputRange), 0u);
 }
@@ -2266,6 +2273,7 @@ TEST(EnlightenSolver, ARemovedProbeSetIsNoLongerSolvedAndAnUnknownRemovalChanges
     solve.Steps(1);
     EXPECT_EQ(std::count(solve.probeOutput.begin(), solve.probeOutput.end(), -1.0f), 0) << "the solve writes every probe";
 
+    solve.manager->EnqueueRemoveSystem(RemoveInfo{Geo::GeoGuid{0x7777, 0x7777}});
     solve.manager->EnqueueRemoveProbeSet(RemoveInfo{Geo::GeoGuid{0x7777, 0x7777}});
     std::fill(solve.probeOutput.begin(), solve.probeOutput.end(), -1.0f);
     solve.Steps(1);
