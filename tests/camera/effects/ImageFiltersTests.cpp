@@ -664,6 +664,8 @@ TEST_F(ImageFiltersTest, MultiTapOffsetsEveryTapInSourceTexels)
     const ColorRGBA blur = material->GetColor(FastPropertyName::IndexForName("_BlurOffsets"));
     EXPECT_FLOAT_EQ(blur.r, 1.0f);
     EXPECT_FLOAT_EQ(blur.a, 0.0f);
+    for (const Vector3f& corner : quad.vertices)
+        EXPECT_FLOAT_EQ(corner.z, 0.1f) << "the quad lies at depth 0.1";
     ExpectFullScreenOrtho(*device);
 }
 
