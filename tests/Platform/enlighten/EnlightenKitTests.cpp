@@ -859,6 +859,16 @@ struct RecordingManager final : CpuUpdateManager
 using Manager = RecordingManager;
 } // namespace
 
+// A system the host made that the kit has not allocated has no solver state
+// to take albedo into: the data are ignored.
+TEST(EnlightenSolver, ASystemTheKitHasNotAllocatedIgnoresAlbedoData)
+{
+    Recording loose;
+    const std::vector<uint8_t> albedo(64 * 64 * 4, 200);
+    loose.SetAlbedoData(SystemAlbedoData{0, albedo.data(), albedo.data(), 97.0f});
+    EXPECT_EQ(loose.GetSolverState(), nullptr);
+}
+
 TEST(EnlightenSolver, OutputsAreFlaggedOnlyWhenTheyChange)
 {
     Scene scene;
@@ -1439,6 +1449,10 @@ TEST(EnlightenAllocator, TheKitAsksOnlyForPowerOfTwoAlignments)
             Geo::MemoryStream in(e.bytes.data(), e.bytes.size());
             EXPECT_TRUE(e.read(in)) << e.name;
         }
+        void* copy = nullptr;
+        CopyInputLightingBuffer(*solve.manager, CopyInputLightingBufferInfo{kFloorId, &copy});
+        ASSERT_NE(copy, nullptr);
+        GEO_ALIGNED_FREE(copy, "inputBuffer");
     }
     Geo::SetMemoryAllocator(nullptr);
     EXPECT_EQ(bad, 0);
@@ -1859,17 +1873,18 @@ TEST(EnlightenSolver, ALightAddsNothingWithoutADirectionOrRangeOrFromBehind)
 
 TEST(EnlightenSolver, ASpotLightsOnlyWhatLiesInsideItsCone)
 {
-    // Aimed down at the point or straight up, away from it.
+    // Aimed down at the point, which lies inside the inner cone: the light of
+    // a point light of the same range. Straight up, away from it: none.
+    const float point = LitAtFirstFloorPoint(LightAboveFirstFloorPoint(kInputLightPoint));
     InputLight spot = LightAboveFirstFloorPoint(kInputLightSpot);
     spot.m_ConeAngle = 1.0f;
     spot.m_InnerConeAngle = 0.5f;
-    EXPECT_GT(LitAtFirstFloorPoint(spot), 0.1f);
+    EXPECT_NEAR(LitAtFirstFloorPoint(spot), point, 0.03f * point) << "inside the inner cone";
     spot.m_Direction = {0.0f, 1.0f, 0.0f, 0.0f};
     EXPECT_EQ(LitAtFirstFloorPoint(spot), 0.0f);
 
     // An inner cone as wide as the outer one gives a hard edge: inside, the
-    // light of a point light of the same range.
-    const float point = LitAtFirstFloorPoint(LightAboveFirstFloorPoint(kInputLightPoint));
+    // point light's light too.
     spot = LightAboveFirstFloorPoint(kInputLightSpot);
     spot.m_ConeAngle = spot.m_InnerConeAngle = 1.0f;
     // (The point's irradiance gathers a few samples around it.)
@@ -1943,6 +1958,8 @@ TEST(EnlightenPrecompute, EachTexelsChartIsOnePlusItsTrianglesMaterial)
     std::set<int32_t> charts(floor.m_ChartIds.begin(), floor.m_ChartIds.end());
     charts.erase(0);
     EXPECT_EQ(charts, (std::set<int32_t>{1, 2}));
+    // A material lookup needs a match flag for each of the two.
+    EXPECT_GE(CalcMaterialGuidsLookupWorkspaceSize(floor.m_AlbedoWorkspace), 2);
     for (PrecomputedSystem& s : systems)
         ReleasePrecomputedSystem(s);
     for (RadProbeSetCore* c : probeSets)
@@ -2236,9 +2253,16 @@ TEST(EnlightenQueries, RgbmRoundTripsWithinItsPrecision)
     for (const auto& c : cases)
     {
         float out[3];
-        DecodeRgbm(EncodeRgbm(c[0], c[1], c[2], kRgbmOutputRange), kRgbmOutputRange, out);
+        const uint32_t texel = EncodeRgbm(c[0], c[1], c[2], kRgbmOutputRange);
+        DecodeRgbm(texel, kRgbmOutputRange, out);
+        // Each channel is the nearest of the 255 steps its multiplier allows.
+        const float step = float(texel >> 24) / 255.0f * kRgbmOutputRange / 255.0f;
         for (int i = 0; i < 3; ++i)
-            EXPECT_NEAR(out[i], std::min(c[i], kRgbmOutputRange), 0.03f * kRgbmOutputRange / 2) << i;
+        {
+            const float want = std::min(c[i], kRgbmOutputRange);
+            EXPECT_NEAR(out[i], want, 0.03f * kRgbmOutputRange / 2) << i;
+            EXPECT_LE(std::fabs(out[i] - want), 0.5f * step * 1.001f) << c[0] << " " << c[1] << " " << c[2] << ": " << i;
+        }
     }
     EXPECT_EQ(EncodeRgbm(-1, -2, -3, kRgbmOutputRange), 0u);
 }
@@ -2249,6 +2273,7 @@ TEST(EnlightenSolver, ARemovedProbeSetIsNoLongerSolvedAndAnUnknownRemovalChanges
     solve.Steps(1);
     EXPECT_EQ(std::count(solve.probeOutput.begin(), solve.probeOutput.end(), -1.0f), 0) << "the solve writes every probe";
 
+    solve.manager->EnqueueRemoveSystem(RemoveInfo{Geo::GeoGuid{0x7777, 0x7777}});
     solve.manager->EnqueueRemoveProbeSet(RemoveInfo{Geo::GeoGuid{0x7777, 0x7777}});
     std::fill(solve.probeOutput.begin(), solve.probeOutput.end(), -1.0f);
     solve.Steps(1);
@@ -2989,6 +3014,61 @@ TEST(EnlightenPrecompute, AProbeFarBehindASurfaceGetsNoneOfItsLight)
         ReleasePrecomputedSystem(s);
     for (RadProbeSetCore* c : sets)
         DeleteRadProbeSetCore(c);
+}
+
+// A probe sitting on an input point has no direction to it: it skips that
+// point and stores only finite transfers from the others (the wall's).
+TEST(EnlightenPrecompute, AProbeOnAnInputPointSkipsThatPointAndStoresOnlyFiniteTransfers)
+{
+    std::vector<PrecomputeSystemInput> in;
+    std::vector<PrecomputeProbeSetInput> probes;
+    SampleScene(in, probes);
+    InputPoint on;
+    {
+        Scene scene;
+        ASSERT_GT(scene.systems[0].m_InputWorkspace->m_NumPoints, 0);
+        on = scene.systems[0].m_InputWorkspace->m_Points[0];
+    }
+    probes[0].m_Positions = {on.m_Position[0], on.m_Position[1], on.m_Position[2]};
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene(in, probes, systems, sets));
+    const RadProbeSetTransfer& t = *sets[0]->m_Transfer;
+    EXPECT_GT(t.m_NumTransfers, 0) << "the wall faces the probe";
+    for (int32_t e = 0; e < t.m_NumTransfers; ++e)
+    {
+        const ProbeTransferEntry& entry = t.m_Transfers[e];
+        EXPECT_FALSE(t.m_Dependencies[entry.m_Dependency] == kFloorId && entry.m_Point == 0) << "the point it sits on";
+        for (float v : entry.m_Sh)
+            EXPECT_TRUE(std::isfinite(v)) << "transfer " << e;
+    }
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
+    for (RadProbeSetCore* c : sets)
+        DeleteRadProbeSetCore(c);
+}
+
+// Two systems laid on the same floor: each point of one sits on a point of
+// the other, which has no direction to it and is skipped, and the rest lie
+// in its plane. Neither stores a transfer, let alone one that is no number.
+TEST(EnlightenPrecompute, PointsOfTwoSystemsThatCoincideGiveEachOtherNoTransfer)
+{
+    std::vector<PrecomputeSystemInput> in;
+    std::vector<PrecomputeProbeSetInput> probes;
+    SampleScene(in, probes);
+    in[1] = in[0];
+    in[1].m_SystemId = kWallId;
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene(in, {}, systems, sets));
+    ASSERT_EQ(systems.size(), 2u);
+    for (const PrecomputedSystem& s : systems)
+    {
+        ASSERT_GT(s.m_InputWorkspace->m_NumPoints, 0);
+        EXPECT_EQ(s.m_Core->m_Transfer->m_NumTransfers, 0);
+    }
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
 }
 
 TEST(EnlightenPrecompute, AProbeBehindTheWallGetsNoneOfTheFloorsBounce)

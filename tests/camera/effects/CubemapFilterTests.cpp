@@ -70,6 +70,7 @@ TEST_F(CubemapFilterTest, BlendingDrawsEveryFaceOfEveryMip)
     EXPECT_EQ(face0.texCoords[2][0], kCubeFaceCorners[0][2]);
     EXPECT_FLOAT_EQ(face0.vertices[1].y, 1.0f);
     EXPECT_FLOAT_EQ(face0.vertices[0].z, 1.0f - 1.0f / 65536.0f);
+    ExpectFullScreenOrtho(*device);
     EXPECT_EQ(GetActiveRenderTexture(), nullptr) << "back buffer active after";
 }
 
@@ -218,27 +219,46 @@ TEST_F(CubemapFilterTest, EachFaceLandsInItsMipWithItsLevel)
     // Size 8, log2 3: mip 1 (w = (1/3)^1.5 * 16) samples level 0 + (w - 2) / 2,
     // mip 2 (w = (2/3)^1.5 * 16) level 2 + (w - 8) / 8, the last mip level 7.
     const float w1 = std::pow(1.0f / 3.0f, 1.5f) * 16.0f, w2 = std::pow(2.0f / 3.0f, 1.5f) * 16.0f;
-    const Draw expected[] = {
-        {scratch, 1, 0, 0.25f}, {source, 2, 1, 0.5f},  {scratch, 3, 2, 1.0f},          // blurs
-        {scratch, 0, 0, nan},   {scratch, 2, 2, nan},                                  // copies
-        {source, 1, (w1 - 2) / 2, nan}, {source, 2, 2 + (w2 - 8) / 8, nan}, {source, 3, 7, nan}, // resamples
-    };
-    device->ClearAll();
-    ASSERT_EQ(FilterCubemapMips(source, scratch, 0, 0x10, 1, 3, true), 0);
-    ASSERT_EQ(device->immediate.size(), std::size(expected));
-    for (size_t k = 0; k < std::size(expected); ++k)
+    struct Window
     {
-        const auto& quad = device->immediate[k];
-        const Draw& d = expected[k];
-        EXPECT_EQ(quad.target, d.target) << k;
-        EXPECT_EQ(quad.mip, d.mip) << k;
-        EXPECT_EQ(quad.face, 4) << k;
-        EXPECT_NEAR(quad.Float("_Level"), d.level, 1e-5f) << k;
-        if (std::isnan(d.texel))
-            continue;
-        EXPECT_FLOAT_EQ(quad.Float("_Texel"), d.texel) << k;
-        EXPECT_FLOAT_EQ(quad.Float("_Scale"), 1.0f) << k;
-        EXPECT_FLOAT_EQ(quad.Float("_Radius"), 3.0f) << k;
+        int firstMip, lastMip;
+        bool finish;
+        int result;
+        std::vector<Draw> draws;
+    };
+    const Window windows[] = {
+        {1, 3, true, 0,
+         {
+             {scratch, 1, 0, 0.25f}, {source, 2, 1, 0.5f}, {scratch, 3, 2, 1.0f},                 // blurs
+             {scratch, 0, 0, nan}, {scratch, 2, 2, nan},                                          // copies
+             {source, 1, (w1 - 2) / 2, nan}, {source, 2, 2 + (w2 - 8) / 8, nan}, {source, 3, 7, nan}, // resamples
+         }},
+        // An odd first mip: the even mip below it is copied ahead into the
+        // scratch at its own level, which the blur of mip 3 (from the
+        // source) leaves alone; the odd mip is copied back.
+        {3, 3, false, 0, {{scratch, 2, 2, nan}, {scratch, 3, 2, 1.0f}, {source, 3, 3, nan}}},
+    };
+    for (const Window& window : windows)
+    {
+        SCOPED_TRACE(testing::Message() << "mips " << window.firstMip << " to " << window.lastMip);
+        device->ClearAll();
+        ASSERT_EQ(FilterCubemapMips(source, scratch, 0, 0x10, window.firstMip, window.lastMip, window.finish),
+                  window.result);
+        ASSERT_EQ(device->immediate.size(), window.draws.size());
+        for (size_t k = 0; k < window.draws.size(); ++k)
+        {
+            const auto& quad = device->immediate[k];
+            const Draw& d = window.draws[k];
+            EXPECT_EQ(quad.target, d.target) << k;
+            EXPECT_EQ(quad.mip, d.mip) << k;
+            EXPECT_EQ(quad.face, 4) << k;
+            EXPECT_NEAR(quad.Float("_Level"), d.level, 1e-5f) << k;
+            if (std::isnan(d.texel))
+                continue;
+            EXPECT_FLOAT_EQ(quad.Float("_Texel"), d.texel) << k;
+            EXPECT_FLOAT_EQ(quad.Float("_Scale"), 1.0f) << k;
+            EXPECT_FLOAT_EQ(quad.Float("_Radius"), 3.0f) << k;
+        }
     }
 }
 
@@ -289,4 +309,28 @@ TEST_F(CubemapFilterTest, AnEffectMaterialIsMadeOnceAndRemadeOnlyWhenGone)
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again->GetInstanceID(), id);
     copy.Forget();
+}
+
+// A cube pass state applies pass 0 of a material only when the material
+// changes: setting the one it holds again applies nothing.
+TEST_F(CubemapFilterTest, APassIsAppliedOnlyWhenTheMaterialChanges)
+{
+    Material* a = MakeMaterial(1, "_MainTex (\"t\", CUBE) = \"\" {}");
+    Material* b = MakeMaterial(1, "_MainTex (\"t\", CUBE) = \"\" {}");
+    CubePassState state;
+    const struct
+    {
+        Material* material;
+        size_t applied;
+    } steps[] = {{a, 1}, {a, 0}, {b, 1}, {b, 0}, {a, 1}};
+    for (size_t k = 0; k < std::size(steps); ++k)
+    {
+        device->ClearAll();
+        SetCubePassMaterial(state, steps[k].material);
+        EXPECT_EQ(device->Count("SetShadersThreadable"), steps[k].applied) << "step " << k;
+        EXPECT_EQ(state.material, steps[k].material) << "step " << k;
+        EXPECT_EQ(state.pass, 0) << "step " << k;
+    }
+    DestroySingleObject(a);
+    DestroySingleObject(b);
 }

@@ -117,4 +117,12 @@ size_t HandedOutTemporaries()
     TempRenderTexturePool* pool = GetTemporaryRenderTexturePool();
     return pool != nullptr ? pool->handedOut.size() : 0;
 }
+void ExpectFullScreenOrtho(const EffectsDevice& device)
+{
+    ASSERT_FALSE(device.projections.empty());
+    Matrix4x4f ortho;
+    ortho.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(device.projections[0].m_Data[i], ortho.m_Data[i]) << "element " << i;
+}
 } // namespace effects_test

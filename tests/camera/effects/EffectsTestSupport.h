@@ -104,4 +104,7 @@ Shader* RegisterShader(const std::string& name, int passCount, const std::string
 Material* MakeMaterial(int passCount, const std::string& properties = "");
 // Temporaries the pool has handed out and not had back.
 size_t HandedOutTemporaries();
+// The first projection the device was given since it was last cleared is
+// the full-screen orthographic one (x and y 0 to 1) from -1 to 100.
+void ExpectFullScreenOrtho(const EffectsDevice& device);
 } // namespace effects_test

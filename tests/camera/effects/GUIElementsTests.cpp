@@ -412,6 +412,26 @@ TEST_F(GUIElementsTest, TheImmediateQuadSamplesTheSourceRectangle)
 
 // Without the built-in GUI texture shader an element draws nothing (and the
 // next test's set-up builds the shader again).
+// An element without a texture (none set, or its texture destroyed) draws
+// nothing; the element with one beside it still draws.
+TEST_F(GUIElementsTest, AnElementWithoutATextureDrawsNothing)
+{
+    Element(Vector3f(0.25f, 0.5f, 1), Vector3f(0.5f, 0.5f, 1));
+    GUITexture& bare = Element(Vector3f(0.75f, 0.5f, 2), Vector3f(0.5f, 0.5f, 1));
+    GetGUIElementRegistry().ApplyPendingChanges();
+    bare.SetTexture(nullptr);
+    layer->Render();
+    EXPECT_EQ(DrawnChunks().size(), 1u) << "none set";
+
+    Texture2D* doomed = NewObject<Texture2D>();
+    doomed->InitTexture(16, 16, 4, 0, 1, 1);
+    bare.SetTexture(doomed);
+    DestroySingleObject(doomed);
+    device->ClearAll();
+    layer->Render();
+    EXPECT_EQ(DrawnChunks().size(), 1u) << "destroyed";
+}
+
 TEST_F(GUIElementsTest, WithoutTheGUITextureShaderAnElementDrawsNothing)
 {
     Element(Vector3f(0.5f, 0.5f, 1), Vector3f(1, 1, 1));

@@ -202,6 +202,49 @@ TEST_F(ImageFiltersTest, TheCameraDrawsIntoTheSecondTemporaryOnlyWhenOpaqueFilte
     }
 }
 
+// Where each step of an opaque and a final filter reads and writes: the
+// opaque step writes the second temporary when forced, or when the camera
+// did not draw to the screen (final filters follow), else the camera's
+// target; the final step reads the first temporary when not forced and the
+// camera drew to the screen, else the second. Without opaque filters the
+// final step reads the first.
+TEST_F(ImageFiltersTest, EachStepReadsAndWritesTheTemporaryItsCaseNames)
+{
+    struct Case
+    {
+        bool opaque, forced, renderedToScreen;
+        int opaqueWrites, finalReads; // 0 the camera's target, 1 the first temporary, 2 the second
+    };
+    const Case cases[] = {
+        {true, false, false, 2, 2}, {true, false, true, 0, 1}, {true, true, false, 2, 2},
+        {true, true, true, 2, 2},   {false, false, false, 0, 1}, {false, true, true, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "opaque " << c.opaque << ", forced " << c.forced << ", to the screen "
+                                        << c.renderedToScreen);
+        gCalls.clear();
+        ImageFilters filters;
+        if (c.opaque)
+            filters.AddImageFilter(Filter(Comp(0), true));
+        filters.AddImageFilter(Filter(Comp(1)));
+        filters.Prepare(c.forced, false, 1);
+        RenderTexture* const named[] = {gCameraTarget, filters.GetFirstTemporary(), filters.GetSecondTemporary()};
+        ASSERT_NE(named[1], nullptr);
+        ASSERT_NE(named[2], nullptr);
+        filters.Run(gCameraTarget, c.forced, true, c.renderedToScreen, false);
+        filters.Run(gCameraTarget, c.forced, false, c.renderedToScreen, false);
+        ASSERT_EQ(gCalls.size(), c.opaque ? 2u : 1u);
+        if (c.opaque)
+        {
+            EXPECT_EQ(gCalls[0].source, named[1]) << "the opaque step reads the first temporary";
+            EXPECT_EQ(gCalls[0].destination, named[c.opaqueWrites]);
+        }
+        EXPECT_EQ(gCalls.back().source, named[c.finalReads]);
+        EXPECT_EQ(gCalls.back().destination, gCameraTarget);
+    }
+}
+
 // What the camera core asks of its filters through the effects' hooks:
 // whether it has any (after opaque geometry or at all), and which textures
 // it draws into or grabs.
@@ -229,6 +272,15 @@ TEST_F(ImageFiltersTest, TheCameraHooksAnswerFromTheCamerasOwnFilters)
     EXPECT_EQ(hooks->getGrabTexture(camera, false), filters->GetFirstTemporary());
     EXPECT_EQ(hooks->getFilterTexture(camera, false), filters->GetFirstTemporary());
     filters->ReleaseTemporaries();
+
+    // Opaque filters alone hand nothing over: the camera's drawing, not
+    // forced, stays in the first, which the opaque step reads.
+    filters->AddImageFilter(Filter(Comp(0), true));
+    hooks->prepareImageFilters(camera, false, false, 1);
+    ASSERT_NE(filters->GetSecondTemporary(), nullptr);
+    EXPECT_EQ(hooks->getFilterTexture(camera, true), filters->GetFirstTemporary()) << "opaque filters alone";
+    filters->ReleaseTemporaries();
+    filters->RemoveImageFilter(Comp(0), &RecordFilter);
 
     filters->AddImageFilter(Filter(Comp(1)));
     EXPECT_TRUE(hooks->hasImageFilters(camera, false));
@@ -431,6 +483,7 @@ TEST_F(ImageFiltersTest, BlitDrawsThePassesItIsAskedFor)
     EXPECT_FLOAT_EQ(quad.vertices[2].x, 1.0f);
     EXPECT_FLOAT_EQ(quad.vertices[2].y, 1.0f);
     EXPECT_FLOAT_EQ(quad.texCoords[0][0].y, flipped ? 1.0f : 0.0f);
+    ExpectFullScreenOrtho(*device);
 }
 
 // A blit without a source leaves the material's own main texture alone:
@@ -611,6 +664,9 @@ TEST_F(ImageFiltersTest, MultiTapOffsetsEveryTapInSourceTexels)
     const ColorRGBA blur = material->GetColor(FastPropertyName::IndexForName("_BlurOffsets"));
     EXPECT_FLOAT_EQ(blur.r, 1.0f);
     EXPECT_FLOAT_EQ(blur.a, 0.0f);
+    for (const Vector3f& corner : quad.vertices)
+        EXPECT_FLOAT_EQ(corner.z, 0.1f) << "the quad lies at depth 0.1";
+    ExpectFullScreenOrtho(*device);
 }
 
 // Without a source the taps have no texel size and nothing is flipped:
@@ -722,5 +778,19 @@ TEST_F(ImageFiltersTest, WithoutADeviceNoTemporaryIsMade)
     RenderTexture* t = GetImageEffectTemporary(false, false, 1, false, false);
     SetGfxDevice(device);
     EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(HandedOutTemporaries(), before);
+}
+
+// A temporary the pool cannot make (no camera to size it, an anti-aliasing
+// it does not know) is none, and nothing is handed out.
+TEST_F(ImageFiltersTest, ATemporaryThePoolCannotMakeIsNone)
+{
+    const size_t before = HandedOutTemporaries();
+    const RenderTextureCameraSize* cameraSize = Service<const RenderTextureCameraSize>::Get();
+    Service<const RenderTextureCameraSize>::Set(nullptr);
+    EXPECT_EQ(GetImageEffectTemporary(false, false, 1, false, false), nullptr) << "no camera";
+    EXPECT_EQ(GetImageEffectTemporary(true, true, 1, true, true), nullptr) << "no camera, half size";
+    Service<const RenderTextureCameraSize>::Set(cameraSize);
+    EXPECT_EQ(GetImageEffectTemporary(false, false, 3, false, false), nullptr) << "anti-aliasing 3";
     EXPECT_EQ(HandedOutTemporaries(), before);
 }

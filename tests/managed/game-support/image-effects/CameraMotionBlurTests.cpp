@@ -4,6 +4,7 @@
 // taken as 1), the stored radius limits, frames that keep no temporary, and
 // the exclusion camera made only for excluded layers.
 #include "Runtime/camera/Camera.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Texture.h"
@@ -59,6 +60,23 @@ TEST_F(MotionBlur, ACapturedFrameAfterTheCameraMovedShowsTheMotion)
     Render(1);
     MoveCamera(0.4f);
     camera_test::ExpectMatchesGolden(Render(1), kWidth, kHeight, "effect_camera_motion_blur");
+}
+
+// The blur needs HDR textures as well as depth: a device without the
+// half-float format switches it off with the one unsupported-platform
+// warning.
+TEST_F(MotionBlur, WithoutHdrTexturesItSwitchesOffWithOneWarning)
+{
+    GfxCaps& caps = GetGfxCaps();
+    const GfxCaps saved = caps;
+    MonoBehaviour* native = nullptr;
+    ASSERT_NE(AddEffect<CameraMotionBlurEffect>(native), nullptr);
+    caps.supportsRenderTextureFormat[2] = false;
+    ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+    Render(2);
+    caps = saved;
+    EXPECT_FALSE(native->GetEnabled());
+    EXPECT_EQ(log.Count("not supported on the current platform"), 1u) << log.ConsoleText();
 }
 
 // The camera it measures is found on its own game object only when none is
@@ -341,6 +359,7 @@ TEST_F(MotionBlur, OnlyExcludedLayersMakeTheHiddenExclusionCamera)
     ASSERT_NE(exclude, nullptr);
     EXPECT_FALSE(exclude->GetEnabled());
     EXPECT_EQ(exclude->GetCullingMask(), 1 << 4);
+    EXPECT_EQ(exclude->GetClearFlags(), 4u) << "clears nothing: the velocities drawn stay";
     const int32_t id = fx->excludeCameraObject->m_InstanceID;
     Render(1);
     EXPECT_EQ(fx->excludeCameraObject->m_InstanceID, id) << "made once";

@@ -333,8 +333,13 @@ TEST_F(ColorCorrection, LookupStripsAreConvertedSliceBySliceAndOtherShapesAreRef
     }
     EXPECT_FALSE(fx->ValidDimensions(nullptr));
 
+    // A new lookup destroys the one it replaces at once.
+    fx->SetIdentityLookup();
+    ASSERT_TRUE(fx->lookupTexture);
+    const int32_t identity = fx->lookupTexture->m_InstanceID;
     fx->Convert(InvertingStrip(16), ambrel::NewString("inverse"));
     ASSERT_TRUE(fx->lookupTexture);
+    EXPECT_EQ(::Object::IDToPointer(identity), nullptr) << "the replaced lookup";
     EXPECT_EQ(fx->lookupTexture->get_width(), 16);
     EXPECT_TRUE(ambrel::StringEquals(fx->sourceTextureName, "inverse"));
     // Every axis inverted: the red square comes out cyan.
@@ -363,7 +368,9 @@ TEST_F(ColorCorrection, LookupStripsAreConvertedSliceBySliceAndOtherShapesAreRef
     }
 
     // No lookup at all: the identity, the image as drawn.
+    const int32_t inverse = fx->lookupTexture->m_InstanceID;
     fx->OnDestroy();
+    EXPECT_EQ(::Object::IDToPointer(inverse), nullptr) << "destroyed with the effect";
     EXPECT_TRUE(RedAsDrawn(At(Render(1), SceneLayout::kRedX, SceneLayout::kRedY)));
     ASSERT_TRUE(fx->lookupTexture);
     EXPECT_EQ(fx->lookupTexture->get_width(), 16);

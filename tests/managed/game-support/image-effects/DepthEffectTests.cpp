@@ -18,6 +18,7 @@
 #include "tools/databuild/SampleContent.h"
 
 #include <string>
+#include <utility>
 
 namespace effecttest
 {
@@ -421,9 +422,11 @@ TEST_F(DepthEffects, TheOcclusionSampleQualityIsItsPass)
     ASSERT_NE(fx, nullptr);
     Render(1);
     ASSERT_TRUE(fx->occlusionSupported);
-    for (int32_t quality : {0, 1, 2})
+    const std::pair<OcclusionSampleCount, int> qualities[] = {
+        {OcclusionSampleCount::Low, 0}, {OcclusionSampleCount::Medium, 1}, {OcclusionSampleCount::High, 2}};
+    for (const auto& [sampleQuality, quality] : qualities)
     {
-        fx->sampleQuality = static_cast<OcclusionSampleCount>(quality);
+        fx->sampleQuality = sampleQuality;
         Images images(64, 48);
         RecordedDraws draws;
         gNames = {{fx->occlusionMaterial.Get(), "occlusion"}};

@@ -104,6 +104,13 @@ TEST_F(DepthOfFieldDeprecated, BokehSpritesLightBrightBlurredSpotsOnlyWithTheirL
         for (int y = SceneLayout::kSpotY - 20; y < SceneLayout::kSpotY + 20; ++y)
             brighter += At(with, x, y).b > At(without, x, y).b + 10;
     EXPECT_GT(brighter, 20);
+    // The sprites' aspect and scale: (s, s r, 0.5, 0.5 r) with r the aspect
+    // of the image they are picked from.
+    ASSERT_TRUE(fx->bokehMaterial);
+    const VeltoEngine::Color scale = fx->bokehMaterial->GetColor(EffectProperties::ArScale());
+    EXPECT_GT(scale.r, 0.0f);
+    EXPECT_FLOAT_EQ(scale.b, 0.5f);
+    EXPECT_FLOAT_EQ(scale.a, 0.5f * scale.g / scale.r);
     camera_test::ExpectMatchesGolden(with, kWidth, kHeight, "effect_depth_of_field_deprecated_bokeh");
     native->SetEnabled(false);
     EXPECT_FALSE(QuadMeshCache::HasMeshes()) << "switched off, the sprite meshes go";

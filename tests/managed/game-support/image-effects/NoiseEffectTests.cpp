@@ -4,6 +4,7 @@
 // offset, the monochrome fallback of an unsupported colour noise shader,
 // temporaries handed back, and what is missing.
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/player/TimeManager.h"
 #include "core/math/Random.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
 #include "managed/game-support/image-effects/NoiseEffects.h"
@@ -373,10 +374,14 @@ protected:
 };
 
 // Where compute is supported the frame-counted grain draws every path, soft
-// or not, colour or monochrome: the grain shows and nothing is refused.
+// or not, colour or monochrome: the grain shows, its material holds this
+// frame's count, and nothing is refused.
 TEST_F(NoiseCompute, TheFrameCountedGrainDrawsEveryPathWithoutARefusal)
 {
     const std::vector<uint8_t> plain = Render(2);
+    TimeManager& time = GetTimeManager();
+    const int savedFrame = time.GetFrameCount();
+    int frame = 57;
     for (float softness : {0.0f, 0.5f})
         for (bool mono : {false, true})
         {
@@ -388,13 +393,17 @@ TEST_F(NoiseCompute, TheFrameCountedGrainDrawsEveryPathWithoutARefusal)
             fx->softness = softness;
             fx->monochromeGrain = mono;
             ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+            time.SetFrameCount(++frame);
             const std::vector<uint8_t> grained = Render(2);
             EXPECT_TRUE(fx->computeSupported);
-            EXPECT_TRUE(fx->computeGrainMaterial);
+            ASSERT_TRUE(fx->computeGrainMaterial);
+            EXPECT_FLOAT_EQ(FloatOf(fx->computeGrainMaterial, EffectProperties::FrameCount()), float(frame))
+                << "the compute grain moves with the frame count";
             EXPECT_EQ(log.Entries().size(), 0u) << log.ConsoleText();
             EXPECT_TRUE(grained != plain) << "the grain shows";
             DestroyObjectImmediate(native, false);
         }
+    time.SetFrameCount(savedFrame);
 }
 
 TEST_F(Noise, EveryPathGivesBackItsTemporariesAndAllocatesNothingPerFrame)

@@ -14,7 +14,6 @@
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
-#include <cmath>
 #include <string>
 
 namespace effecttest
@@ -159,8 +158,6 @@ TEST_F(Tonemapping, TheCurveIsBakedOverItsRangeAndOnlyAgainWhenItChanges)
     EXPECT_EQ(fx->remapCurve->get_length(), 2);
 }
 
-// A curve that ends at time 0 has no range to scale by: the material still
-// gets a finite scale, and the curve (one value) fills the texture.
 // The adaptive tonemappers keep the adaption speed and the middle grey above
 // 0.001 (stored back) and hand the shader the speed and the grey-white
 // vector (grey three times, the white point squared).
@@ -210,6 +207,9 @@ TEST_F(Tonemapping, TheUserCurveIsBakedIntoALinearClampedTextureOfOneRow)
     EXPECT_EQ(texture->GetFilterMode(), 1);
 }
 
+// A curve that ends at time 0 has no range to scale by: it is read over 0
+// to 1, so the material gets a scale of 1, and the curve (one value) fills
+// the texture.
 TEST_F(Tonemapping, ACurveEndingAtTimeZeroGivesAFiniteRangeScale)
 {
     MonoBehaviour* native = nullptr;
@@ -218,8 +218,8 @@ TEST_F(Tonemapping, ACurveEndingAtTimeZeroGivesAFiniteRangeScale)
     fx->tonemapperType = TonemapperType::UserCurve;
     fx->remapCurve = VE::AnimationCurve::Linear(0.0f, 0.5f, 0.0f, 0.5f);
     Render(1);
-    EXPECT_TRUE(std::isfinite(fx->bakedRangeScale)) << fx->bakedRangeScale;
-    EXPECT_TRUE(std::isfinite(FloatOf(fx->tonemapMaterial, EffectProperties::RangeScale())));
+    EXPECT_FLOAT_EQ(fx->bakedRangeScale, 1.0f);
+    EXPECT_FLOAT_EQ(FloatOf(fx->tonemapMaterial, EffectProperties::RangeScale()), 1.0f);
     for (int x : {0, 128, 255})
         EXPECT_NEAR(CurveAt(fx, x), 128, 2) << x;
 }
