@@ -4,6 +4,7 @@
 #include "Platform/substance/BytesInternal.h"
 #include "Platform/substance/CompressInternal.h"
 #include "Platform/substance/EvaluateInternal.h"
+#include "Platform/substance/GraphsInternal.h"
 #include "Platform/substance/Substance.h"
 #include "Platform/substance/SubstancePackage.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
@@ -1064,6 +1065,72 @@ TEST(SubstanceEvaluate, ValuesThatDoNotMatchTheInputsEvaluateNothing)
     {
         values.values.resize(count);
         EXPECT_TRUE(EvaluateGraph(g, values).empty()) << count << " values";
+    }
+}
+
+// The images alive at once may take 512 MiB: eight of 2048 x 2048 fit, a
+// ninth makes the graph give nothing. An image no output shows is freed after
+// its last reader, and a reader naming it twice frees it once.
+TEST(SubstanceEvaluate, TheImagesAliveAtOnceTakeUpTo512MiB)
+{
+    auto uniform = [](float grey) {
+        NodeDef n;
+        n.params[0] = n.params[1] = n.params[2] = grey;
+        n.params[3] = 1.0f;
+        return n;
+    };
+    // Node 0 is read by node 1 (twice when doubled) and shown by no output;
+    // node 1 and `more` uniform nodes after it are outputs.
+    auto graph = [&](bool doubled, int more) {
+        Graph g;
+        g.name = "big";
+        g.inputs = {OutputSizeInput(11, 11)};
+        g.nodes.push_back(uniform(0.25f));
+        NodeDef reader;
+        if (doubled)
+        {
+            reader.kind = kNodeBlend;
+            reader.sources[0] = reader.sources[1] = 0;
+        }
+        else
+        {
+            reader.kind = kNodeLevels;
+            reader.sources[0] = 0;
+            reader.params[1] = reader.params[3] = 1.0f;
+        }
+        g.nodes.push_back(reader);
+        for (int i = 0; i < more; ++i)
+            g.nodes.push_back(uniform(0.5f));
+        for (uint32_t n = 1; n < g.nodes.size(); ++n)
+            g.outputs.push_back({100 + n, n, "out"});
+        return g;
+    };
+    const struct
+    {
+        bool doubled;
+        int more;
+        bool fits;
+    } cases[] = {{false, 7, true}, {true, 7, true}, {false, 8, false}, {true, 8, false}};
+    for (const auto& c : cases)
+    {
+        const Graph g = graph(c.doubled, c.more);
+        ASSERT_TRUE(ValidateGraph(g));
+        GraphValues values;
+        values.values.push_back({11, 11, 0, 0});
+        const std::vector<substance::Image> images = EvaluateGraph(g, values);
+        SCOPED_TRACE(testing::Message() << (c.doubled ? "blend" : "levels") << ", " << c.more << " more");
+        if (!c.fits)
+        {
+            EXPECT_TRUE(images.empty());
+            continue;
+        }
+        ASSERT_EQ(images.size(), g.nodes.size());
+        EXPECT_TRUE(images[0].rgba.empty()) << "the read image is freed";
+        for (size_t n = 1; n < images.size(); ++n)
+        {
+            ASSERT_EQ(images[n].rgba.size(), size_t(2048) * 2048 * 4) << n;
+            EXPECT_FLOAT_EQ(images[n].At(2047, 2047)[0], n == 1 ? 0.25f : 0.5f) << n;
+        }
     }
 }
 
