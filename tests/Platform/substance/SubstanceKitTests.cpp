@@ -492,6 +492,32 @@ TEST(SubstancePackage, AGraphHoldsUpToItsLimitsAndNoMore)
     }
 }
 
+// A count past its limit is refused as it is read, also when the bytes after
+// it would read as a graph with none of that kind.
+TEST(SubstancePackage, ACountPastItsLimitIsRefusedWhateverFollows)
+{
+    Package p;
+    Graph g;
+    g.name = "g";
+    g.nodes.push_back(NodeDef{});
+    g.outputs.push_back({10, 0, "out"});
+    p.graphs.push_back(g);
+    std::vector<uint8_t> bytes = WritePackage(p);
+    Package read;
+    ASSERT_TRUE(ReadPackage(bytes.data(), bytes.size(), read));
+    // Header (12 bytes), the name (2 + 1), then the input count.
+    const size_t inputCount = 15;
+    ASSERT_EQ(bytes[inputCount], 0u);
+    for (const uint32_t count : {kMaxInputs + 1, 0xFFFFFFFFu})
+    {
+        std::vector<uint8_t> damaged = bytes;
+        for (int i = 0; i < 4; ++i)
+            damaged[inputCount + size_t(i)] = uint8_t(count >> (8 * i));
+        EXPECT_FALSE(ReadPackage(damaged.data(), damaged.size(), read)) << count << " inputs";
+        EXPECT_TRUE(read.graphs.empty());
+    }
+}
+
 TEST_F(SubstanceKit, GreyNodesGiveOpaqueGreyImages)
 {
     Package p;
