@@ -22,6 +22,7 @@
 #include "Runtime/textures/Texture2D.h"
 #include "tests/support/ScopedService.h"
 #include "tests/textures/TextureTestSupport.h"
+#include "tests/textures/procedural/ThreadNames.h"
 #include "tools/databuild/SubstanceContent.h"
 
 #include <gtest/gtest.h>
@@ -666,6 +667,17 @@ TEST_F(ProceduralMaterials, ACopiedImageInputCarriesItsTextureAndDescriptionButN
     ASSERT_EQ(snapshot.imageInputs.size(), 1u);
     EXPECT_EQ(snapshot.imageInputs[0].textureInstanceID, 5);
     EXPECT_EQ(snapshot.imageInputs[0].buffer, nullptr);
+}
+
+// A player without worker threads does the processing on the thread that
+// updates the system and starts no thread of its own.
+TEST_F(ProceduralMaterials, WithoutWorkerThreadsNoProcessingThreadIsStarted)
+{
+    ASSERT_EQ(GetWorkerJobQueue(), nullptr);
+    LoadSampleToGenerate();
+    GetSubstanceSystem()->WaitForIdle();
+    ASSERT_NE(sample.material->GetLinkedHandle(), nullptr) << "linked on this thread";
+    EXPECT_TRUE(procedural_test::NiceOfThreadsNamed("SubstanceWorker").empty());
 }
 
 TEST_F(ProceduralMaterials, AHandleLetGoWhileTheProcessingSideRunsIsReleasedAfterIt)
