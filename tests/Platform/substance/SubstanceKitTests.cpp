@@ -610,7 +610,11 @@ TEST_F(SubstanceKit, ALinkTakesUpTo64GraphsAndRefusesMore)
         ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, uid), 0u);
     const void* block = nullptr;
     size_t size = 0;
-    EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "64 graphs";
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "64 graphs";
+    SubstanceHandle* h = nullptr;
+    EXPECT_EQ(substanceHandleInit(&h, m_Engine, block, size, nullptr), 0u) << "the engine takes all 64";
+    if (h != nullptr)
+        substanceHandleRelease(h);
     ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 2064), 0u);
     EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), unsigned(kSubstanceErrState)) << "65 graphs";
 }
