@@ -569,9 +569,23 @@ TEST_F(SubstanceKit, ALinkTakesUpTo1024OutputsAndRefusesMore)
         ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, uid), 0u);
     const void* block = nullptr;
     size_t size = 0;
-    EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "1024 outputs";
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "1024 outputs";
+    EXPECT_EQ(substanceHandleInit(&m_Handle, m_Engine, block, size, nullptr), 0u) << "the engine takes all 1024";
     ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 1000 + 1024), 0u);
     EXPECT_NE(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "1025 outputs";
+}
+
+TEST_F(SubstanceKit, ALinkTakesUpTo1024RecomposedOutputsAndRefusesMore)
+{
+    Push(SamplePackage(2));
+    for (int i = 0; i < 1024; ++i)
+        Shuffle(10);
+    const void* block = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "1024 recomposed";
+    EXPECT_EQ(substanceHandleInit(&m_Handle, m_Engine, block, size, nullptr), 0u) << "the engine takes all 1024";
+    Shuffle(10);
+    EXPECT_NE(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "1025 recomposed";
 }
 
 // A recomposed output asks for up to 16 levels: the linker takes 16 and the
