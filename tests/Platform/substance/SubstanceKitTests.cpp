@@ -107,9 +107,27 @@ struct Computed
 };
 std::vector<Computed>* g_Computed = nullptr;
 
+// Every block handed out has guard bytes after the size asked for; an
+// output that changed them was written past its end.
+constexpr uint8_t kGuardByte = 0xA5;
+constexpr size_t kGuardBytes = 64;
+std::map<const void*, std::pair<size_t, size_t>> g_Blocks; // asked, allocated
+int g_Overruns = 0;
+
 void OnOutput(SubstanceHandle*, uint32_t uid, void*, const SubstanceOutputResult& r)
 {
     const uint8_t* p = static_cast<const uint8_t*>(r.pixels);
+    const auto block = g_Blocks.find(p);
+    if (block != g_Blocks.end())
+    {
+        for (size_t i = block->second.first; i < block->second.second; ++i)
+            if (p[i] != kGuardByte)
+            {
+                ++g_Overruns;
+                break;
+            }
+        g_Blocks.erase(block);
+    }
     g_Computed->push_back({uid, std::vector<uint8_t>(p, p + r.size), r.width, r.height, r.mipCount});
     std::free(r.pixels);
 }
@@ -117,7 +135,14 @@ std::vector<std::pair<size_t, size_t>> g_Allocations; // (size, alignment) asked
 void* Allocate(size_t size, size_t alignment)
 {
     g_Allocations.emplace_back(size, alignment);
-    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    const size_t allocated = (size + kGuardBytes + alignment - 1) / alignment * alignment;
+    uint8_t* p = static_cast<uint8_t*>(std::aligned_alloc(alignment, allocated));
+    if (p != nullptr)
+    {
+        std::memset(p + size, kGuardByte, allocated - size);
+        g_Blocks[p] = {size, allocated};
+    }
+    return p;
 }
 
 std::vector<std::pair<unsigned, std::pair<unsigned, unsigned>>> g_Collisions;
@@ -143,6 +168,8 @@ protected:
     }
     void TearDown() override
     {
+        EXPECT_EQ(g_Overruns, 0) << "outputs written past the bytes they asked for";
+        g_Overruns = 0;
         if (m_Handle != nullptr)
             substanceHandleRelease(m_Handle);
         substanceLinkerHandleRelease(m_Linker);
