@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <limits>
 
 namespace
 {
@@ -73,6 +75,8 @@ TEST_F(ProceduralInputs, IntegerKindsRoundAndClampTowardZero)
         {false, 0, 10, -0.7f, 0},  {false, 0, 10, -1.7f, -1}, {true, 5, 3, 4.2f, 5},
         {true, 5, 3, 5.0f, 3},     {true, 5, 3, 7.0f, 3},     {true, 0.9f, 10.9f, 0.2f, 0},
         {false, 0, 0, 3e9f, 2147483647.0f},
+        // Not a number has no integer: 0, as the computation pushes it.
+        {false, 0, 0, std::numeric_limits<float>::quiet_NaN(), 0},
     };
     for (const Case& c : cases)
     {
@@ -110,6 +114,9 @@ TEST_F(ProceduralInputs, EnumerationTakesOnlyListedValues)
     EXPECT_EQ(in.value.scalar[0], 0.0f) << "1 is not listed: the first item";
     sample.material->SetInputValue(&in, Value(2.7f));
     EXPECT_EQ(in.value.scalar[0], 2.7f) << "2 is listed; neither rounded nor clamped";
+    in.value.scalar[0] = 2;
+    sample.material->SetInputValue(&in, Value(std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_TRUE(std::isnan(in.value.scalar[0])) << "not a number looks up 0, which is listed";
     // Past the int range a value is held at its ends before the look-up.
     in.enumValues = {{0, "a"}, {INT_MIN, "lowest"}, {INT_MAX, "highest"}};
     for (float v : {-3e9f, 3e9f})
