@@ -1,6 +1,7 @@
 // Input values of procedural materials (enumeration check, clamping and
 // rounding, change detection, the relink of size and seed) and the
 // material's serialized form in its read rules.
+#include "Runtime/objects/serialize/PPtrVisitTransfer.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 #include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
@@ -317,6 +318,48 @@ TEST_F(ProceduralInputs, TypeCheckedReadOfMissingFields)
     DestroySingleObject(read);
     DestroySingleObject(legacy);
     DestroySingleObject(third);
+}
+
+// The reference visit passes the textures, the package and each input's
+// texture last, in that order, answers replace them with write-back, and it
+// clears the flag that marks the cached outputs stale.
+TEST_F(ProceduralInputs, AReferenceVisitEndsWithTexturesPackageAndInputTexturesAndClearsTheStaleFlag)
+{
+    struct Recorder : GenerateIDFunctor
+    {
+        std::vector<InstanceID> seen;
+        InstanceID replaced = 0;
+        InstanceID GenerateInstanceID(InstanceID id, TransferMetaFlags) override
+        {
+            seen.push_back(id);
+            return id == replaced ? 0 : id;
+        }
+    };
+    ProceduralMaterial& m = *sample.material;
+    Texture2D* texture = CreateTexture2DObject(kMemTexture);
+    SubstanceInput& in = Make(5, 0, 0, 1);
+    in.value.texture = PPtr<Texture2D>(texture);
+    std::vector<InstanceID> tail;
+    for (const PPtr<ProceduralTexture>& t : m.GetTextures())
+        tail.push_back(t.GetInstanceID());
+    tail.push_back(m.GetPackageInstanceID());
+    for (const SubstanceInput& input : m.GetInputs())
+        tail.push_back(input.value.texture.GetInstanceID());
+    ASSERT_EQ(tail.size(), 6u);
+    ASSERT_NE(tail[2], 0);
+    for (const bool writeBack : {false, true})
+    {
+        m.SetFlags(m.GetFlags() | kPMFlagInputsChanged);
+        Recorder recorder;
+        recorder.replaced = texture->GetInstanceID();
+        PPtrVisitTransfer visit(recorder, 0, writeBack);
+        m.TransferPPtrVisit(visit);
+        ASSERT_GE(recorder.seen.size(), tail.size());
+        EXPECT_EQ(std::vector<InstanceID>(recorder.seen.end() - std::ptrdiff_t(tail.size()), recorder.seen.end()), tail);
+        EXPECT_EQ(m.GetFlags() & kPMFlagInputsChanged, 0u) << writeBack;
+        EXPECT_EQ(in.value.texture.GetInstanceID(), writeBack ? 0 : texture->GetInstanceID());
+    }
+    DestroySingleObject(texture);
 }
 
 TEST_F(ProceduralInputs, SetInputByNameTakesTheFirstOfTwoNames)
