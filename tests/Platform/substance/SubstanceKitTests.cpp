@@ -1139,6 +1139,50 @@ TEST(SubstanceEvaluate, ValuesThatDoNotMatchTheInputsEvaluateNothing)
     }
 }
 
+// Levels maps in low .. in high onto out low .. out high, clamped to the
+// ends; a zero range is a step at in low. Alpha passes through.
+TEST(SubstanceEvaluate, LevelsMapTheInputRangeOntoTheOutputRange)
+{
+    const struct
+    {
+        float inLow, inHigh, outLow, outHigh, value, expected;
+    } cases[] = {
+        {0.25f, 0.75f, 0, 1, 0.5f, 0.5f},     {0.25f, 0.75f, 0, 1, 0.375f, 0.25f},
+        {0.25f, 0.75f, 0, 1, 0.1f, 0},        {0.25f, 0.75f, 0, 1, 0.9f, 1},
+        {0.25f, 0.75f, 0.2f, 0.6f, 0.375f, 0.3f}, {0, 1, 0.8f, 0.4f, 0.25f, 0.7f},
+        {0.5f, 0.5f, 0, 1, 0.5f, 1},          {0.5f, 0.5f, 0.1f, 0.9f, 0.4f, 0.1f},
+        {0.75f, 0.25f, 0, 1, 0.7f, 0.1f},
+    };
+    for (const auto& c : cases)
+    {
+        Graph g;
+        g.name = "levels";
+        g.inputs = {OutputSizeInput(0, 0)};
+        NodeDef source, levels;
+        source.params[0] = source.params[1] = source.params[2] = c.value;
+        source.params[3] = 0.3f;
+        levels.kind = kNodeLevels;
+        levels.sources[0] = 0;
+        levels.params[0] = c.inLow;
+        levels.params[1] = c.inHigh;
+        levels.params[2] = c.outLow;
+        levels.params[3] = c.outHigh;
+        g.nodes = {source, levels};
+        g.outputs = {{10, 1, "out"}};
+        ASSERT_TRUE(ValidateGraph(g));
+        GraphValues values;
+        values.values.push_back({0, 0, 0, 0});
+        const std::vector<substance::Image> images = EvaluateGraph(g, values);
+        ASSERT_EQ(images.size(), 2u);
+        const float* px = images[1].At(0, 0);
+        SCOPED_TRACE(testing::Message() << c.inLow << ".." << c.inHigh << " -> " << c.outLow << ".." << c.outHigh
+                                        << " of " << c.value);
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(px[ch], c.expected, 1e-6f) << ch;
+        EXPECT_FLOAT_EQ(px[3], 0.3f);
+    }
+}
+
 // The images alive at once may take 512 MiB: eight of 2048 x 2048 fit, a
 // ninth makes the graph give nothing. An image no output shows is freed after
 // its last reader, and a reader naming it twice frees it once.
