@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <set>
@@ -1180,6 +1181,43 @@ TEST(SubstanceEvaluate, LevelsMapTheInputRangeOntoTheOutputRange)
         for (int ch = 0; ch < 3; ++ch)
             EXPECT_NEAR(px[ch], c.expected, 1e-6f) << ch;
         EXPECT_FLOAT_EQ(px[3], 0.3f);
+    }
+}
+
+// A parameter bound to an input takes the input's value, or 0 when that
+// value is not a finite number.
+TEST(SubstanceEvaluate, ABoundParameterTakesItsInputOrZeroWhenNotFinite)
+{
+    Graph g;
+    g.name = "bound";
+    InputDef level;
+    level.uid = 5;
+    level.type = 1; // float2: the bound component is the second
+    level.name = "level";
+    g.inputs = {OutputSizeInput(0, 0), level};
+    NodeDef uniform, inverted;
+    for (int c = 0; c < 3; ++c)
+    {
+        uniform.bindUid[c] = 5;
+        uniform.bindComponent[c] = 1;
+    }
+    uniform.params[3] = 1.0f;
+    inverted.kind = kNodeLevels;
+    inverted.sources[0] = 0;
+    inverted.params[1] = inverted.params[2] = 1.0f;
+    g.nodes = {uniform, inverted};
+    g.outputs = {{10, 1, "out"}};
+    ASSERT_TRUE(ValidateGraph(g));
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::pair<float, float> cases[] = {
+        {0.25f, 0.75f}, {std::numeric_limits<float>::quiet_NaN(), 1.0f}, {inf, 1.0f}, {-inf, 1.0f}};
+    for (const auto& [value, expected] : cases)
+    {
+        GraphValues values;
+        values.values = {{0, 0, 0, 0}, {0.5f, value, 0, 0}};
+        const std::vector<substance::Image> images = EvaluateGraph(g, values);
+        ASSERT_EQ(images.size(), 2u);
+        EXPECT_FLOAT_EQ(images[1].At(0, 0)[0], expected) << value;
     }
 }
 
