@@ -723,6 +723,15 @@ TEST_F(SubstanceKit, EachNodeGivesTheValuesItsKindAndParametersName)
           {0.875f, 0.875f, 0.875f, 1}}},
         {"gradient repeated twice", node(kNodeGradient, {none, none, none}, {0, 2, 0, 0}),
          {{0.25f, 0.25f, 0.25f, 1}, {0.75f, 0.75f, 0.75f, 1}, {0.25f, 0.25f, 0.25f, 1}, {0.75f, 0.75f, 0.75f, 1}}},
+        {"gradient without a repeat ramps once", node(kNodeGradient, {none, none, none}, {0, 0, 0, 0}),
+         {{0.125f, 0.125f, 0.125f, 1}, {0.375f, 0.375f, 0.375f, 1}, {0.625f, 0.625f, 0.625f, 1},
+          {0.875f, 0.875f, 0.875f, 1}}},
+        {"gradient of a negative repeat ramps once", node(kNodeGradient, {none, none, none}, {0, -3, 0, 0}),
+         {{0.125f, 0.125f, 0.125f, 1}, {0.375f, 0.375f, 0.375f, 1}, {0.625f, 0.625f, 0.625f, 1},
+          {0.875f, 0.875f, 0.875f, 1}}},
+        // Held at 1024, every centre falls on a whole repeat; 1030 would not.
+        {"gradient repeated past 1024 is held there", node(kNodeGradient, {none, none, none}, {0, 1030, 0, 0}),
+         same({0, 0, 0, 1})},
         // Along the diagonal: each centre (u, 0.5) projected on (1, 1) / sqrt 2.
         {"gradient at 45 degrees", node(kNodeGradient, {none, none, none}, {45, 1, 0, 0}),
          {{0.4419417f, 0.4419417f, 0.4419417f, 1}, {0.6187184f, 0.6187184f, 0.6187184f, 1},
@@ -774,12 +783,18 @@ TEST_F(SubstanceKit, AShapeCoversThePixelsInsideItsRadius)
         const char* what;
         float shape, radius;
         const char* rows; // '#' inside, '.' outside
+        float tiles = 1;
     };
     const Case cases[] = {
         {"square of half the tile", 1, 0.5f, "....|.##.|.##.|...."},
         {"disc of 0.9", 0, 0.9f, ".##.|####|####|.##."},
         {"disc of 0.5", 0, 0.5f, "....|.##.|.##.|...."},
         {"square of 0.9", 1, 0.9f, "####|####|####|####"},
+        // 2 x 2 tiles of 2 x 2 pixels: every centre at 0.5, 0.5 from its tile's.
+        {"disc of 0.9 in 2 x 2 tiles", 0, 0.9f, "####|####|####|####", 2},
+        {"no tiles are one", 0, 0.9f, ".##.|####|####|.##.", 0},
+        // 64 tiles put every centre on a tile's edge; 100 would put it inside.
+        {"tiles past 64 are held there", 1, 0.9f, "....|....|....|....", 100},
     };
     Package p;
     Graph g;
@@ -793,7 +808,7 @@ TEST_F(SubstanceKit, AShapeCoversThePixelsInsideItsRadius)
         shape.params[0] = cases[i].shape;
         shape.params[1] = cases[i].radius;
         shape.params[2] = 0.01f; // a hard edge
-        shape.params[3] = 1;
+        shape.params[3] = cases[i].tiles;
         g.nodes.push_back(shape);
         g.outputs.push_back({uint32_t(50 + i), uint32_t(i), cases[i].what});
     }
