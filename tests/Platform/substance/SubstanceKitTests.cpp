@@ -2372,6 +2372,48 @@ TEST_F(SubstanceKit, OutputPixelsComeFromTheContextsAllocatorSixteenByteAligned)
     EXPECT_EQ(g_Allocations, expected) << "an 8 x 8 chain of 4 levels, then one level";
 }
 
+// An input's fixed flag past 1 is refused where it is read, also when the
+// bytes after it would read as the rest of a graph without its values.
+TEST_F(SubstanceKit, AFixedFlagPastOneIsRefusedWhateverFollowsIt)
+{
+    Package p;
+    Graph g;
+    g.name = "one";
+    g.inputs = {OutputSizeInput(1, 1)};
+    g.nodes = {NodeDef{}};
+    g.outputs = {{30, 0, "o"}};
+    p.graphs = {g};
+    Push(WritePackage(p));
+    Shuffle(30);
+    const void* block = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u);
+    const std::vector<uint8_t> bytes(static_cast<const uint8_t*>(block), static_cast<const uint8_t*>(block) + size);
+    const char inputName[] = "$outputsize";
+    const auto name = std::search(bytes.begin(), bytes.end(), inputName, inputName + 11);
+    ASSERT_NE(name, bytes.end());
+    // The flag follows the name and four defaults; four values follow it.
+    const size_t flag = size_t(name - bytes.begin()) + 11 + 16;
+    ASSERT_EQ(bytes[flag], 0);
+    const auto init = [&](std::vector<uint8_t> b)
+    {
+        const uint32_t total = uint32_t(b.size());
+        std::memcpy(&b[8], &total, 4);
+        SubstanceHandle* h = nullptr;
+        const unsigned code = substanceHandleInit(&h, m_Engine, b.data(), b.size(), nullptr);
+        if (h != nullptr)
+            substanceHandleRelease(h);
+        return code;
+    };
+    std::vector<uint8_t> fixed = bytes;
+    fixed[flag] = 1;
+    EXPECT_EQ(init(fixed), 0u) << "a fixed input";
+    std::vector<uint8_t> past = bytes;
+    past[flag] = 2;
+    past.erase(past.begin() + std::ptrdiff_t(flag) + 1, past.begin() + std::ptrdiff_t(flag) + 17);
+    EXPECT_EQ(init(past), unsigned(kSubstanceErrBadData)) << "flag 2, no values after it";
+}
+
 // A linked block holds from one graph up to the limit, the count right after
 // its 12-byte header.
 TEST_F(SubstanceKit, ABlockWithoutGraphsOrPastTheirLimitIsRefused)
