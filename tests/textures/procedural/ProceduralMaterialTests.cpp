@@ -207,6 +207,31 @@ TEST_F(ProceduralMaterials, CloneSleepsOnTheSourceTexturesUntilItsFirstRequest)
     EXPECT_EQ(GetSubstanceSystem()->CountQueued(8), waiting + 1) << "sent to linking";
 }
 
+// A woken clone gets textures of its own, except stored-only in a playing
+// world, and is generated after linking whatever its request asked exactly
+// under the behaviours that generate nothing by themselves (0, 5).
+TEST_F(ProceduralMaterials, AWokenCloneIsForcedToGenerateOnlyUnderTheNothingBehaviours)
+{
+    ProceduralMaterial& source = *sample.material;
+    source.PostLoad(kPostLoadFromFile);
+    for (int behaviour = LoadNothing; behaviour <= LoadNothingCached; ++behaviour)
+    {
+        ProceduralMaterial* clone = CloneProceduralMaterial(source);
+        objects.push_back(clone);
+        clone->GetData().loadingBehavior = behaviour;
+        clone->RequestRegeneration();
+        // Stored-only while playing, it keeps sharing the source's textures.
+        for (PPtr<ProceduralTexture>& texture : clone->GetTextures())
+            if (texture.Get() != nullptr && texture.Get() != sample.diffuse && texture.Get() != sample.normal)
+                objects.push_back(texture.Get());
+        ASSERT_EQ(clone->GetFlags() & kPMFlagCloneAsleep, 0u) << behaviour;
+        EXPECT_EQ(clone->GetTextures()[0].Get() == sample.diffuse, behaviour == LoadStoredOnly) << behaviour;
+        EXPECT_EQ((clone->GetFlags() & kPMFlagForceGenerate) != 0,
+                  behaviour == LoadNothing || behaviour == LoadNothingCached)
+            << behaviour;
+    }
+}
+
 // Waking is the whole of a sleeping clone's first request: even a clone that
 // already holds linked data must not also queue a computation.
 TEST_F(ProceduralMaterials, WakingASleepingCloneIsAllItsFirstRequestDoes)
