@@ -398,6 +398,14 @@ TEST_F(ProceduralMaterials, MergeKeepsLiveValuesOfTheCommonInputs)
     EXPECT_EQ(m.GetInputs()[1].value.scalar[0], 33.0f);
     EXPECT_EQ(m.GetInputs()[1].flags, 0x40u) << "everything else from the snapshot";
     EXPECT_EQ(m.GetFlags(), kPMFlagCacheWritten);
+    // An input only the snapshot has keeps the snapshot's value.
+    snapshot = m.GetData();
+    snapshot.inputs.push_back(snapshot.inputs[1]);
+    snapshot.inputs[2].value.scalar[0] = 7;
+    m.MergeComputedState(snapshot);
+    ASSERT_EQ(m.GetInputs().size(), 3u);
+    EXPECT_EQ(m.GetInputs()[1].value.scalar[0], 33.0f);
+    EXPECT_EQ(m.GetInputs()[2].value.scalar[0], 7.0f);
 }
 
 // Each output's description goes to its texture, which keeps its own flags

@@ -206,6 +206,8 @@ TEST_F(ProceduralPipeline, ReleasingTheSystemEndsItsProcessingThread)
             DestroySingleObject(o);
     made.clear();
     ReleaseSubstanceSystem();
+    ASSERT_EQ(GetSubstanceSystem(), nullptr);
+    ReleaseSubstanceSystem(); // with none, nothing to release
     // A joined thread may linger in the task list for a moment; one never
     // told to stop stays.
     for (int i = 0; i < 200 && !NiceOfThreadsNamed("SubstanceWorker").empty(); ++i)
