@@ -354,6 +354,7 @@ TEST(SubstancePackage, RefusesDamagedGraphs)
         {"forward source", [](Package& p) { p.graphs[0].nodes[3].sources[0] = 4; }},
         {"missing required source", [](Package& p) { p.graphs[0].nodes[4].sources[0] = kNoSource; }},
         {"unknown kind", [](Package& p) { p.graphs[0].nodes[0].kind = kNodeKindCount; }},
+        {"kind 7, past the normal node's 6", [](Package& p) { p.graphs[0].nodes[0].kind = 7; }},
         {"binding to no input", [](Package& p) { p.graphs[0].nodes[0].bindUid[0] = 99; }},
         {"binding past the components", [](Package& p) { p.graphs[0].nodes[0].bindComponent[0] = 1; }},
         {"infinite parameter", [](Package& p) { p.graphs[0].nodes[1].params[0] = INFINITY; }},
