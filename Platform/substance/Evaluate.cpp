@@ -229,18 +229,28 @@ std::vector<Image> EvaluateGraph(const Graph& graph, const GraphValues& values)
                 lastUse[s] = n;
     for (const OutputDef& output : graph.outputs)
         lastUse[output.node] = count;
-    size_t imageBytes = size_t(width) * size_t(height) * 4 * sizeof(float), live = 0;
+    // The most bytes alive at once, worked out before any image is made.
+    size_t imageBytes = size_t(width) * size_t(height) * 4 * sizeof(float), live = 0, peak = 0;
+    std::vector<bool> alive(count, false);
+    for (size_t n = 0; n < count; ++n)
+    {
+        live += imageBytes;
+        alive[n] = true;
+        peak = std::max(peak, live);
+        for (uint8_t s : graph.nodes[n].sources)
+            if (s != kNoSource && lastUse[s] == n && alive[s])
+            {
+                alive[s] = false;
+                live -= imageBytes;
+            }
+    }
+    if (peak > kMaxEvaluationBytes)
+        return images;
     images.resize(count);
     for (size_t n = 0; n < count; ++n)
     {
         const NodeDef& node = graph.nodes[n];
         Image& out = images[n];
-        live += imageBytes;
-        if (live > kMaxEvaluationBytes)
-        {
-            images.clear();
-            return images;
-        }
         out.width = width;
         out.height = height;
         out.rgba.assign(size_t(width) * size_t(height) * 4, 0.0f);
@@ -278,11 +288,8 @@ std::vector<Image> EvaluateGraph(const Graph& graph, const GraphValues& values)
             break;
         }
         for (uint8_t s : node.sources)
-            if (s != kNoSource && lastUse[s] == n && !images[s].rgba.empty())
-            {
+            if (s != kNoSource && lastUse[s] == n)
                 std::vector<float>().swap(images[s].rgba);
-                live -= imageBytes;
-            }
     }
     return images;
 }

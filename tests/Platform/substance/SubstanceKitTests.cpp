@@ -4,6 +4,7 @@
 #include "Platform/substance/BytesInternal.h"
 #include "Platform/substance/CompressInternal.h"
 #include "Platform/substance/EvaluateInternal.h"
+#include "Platform/substance/GraphsInternal.h"
 #include "Platform/substance/Substance.h"
 #include "Platform/substance/SubstancePackage.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <set>
@@ -106,9 +108,27 @@ struct Computed
 };
 std::vector<Computed>* g_Computed = nullptr;
 
+// Every block handed out has guard bytes after the size asked for; an
+// output that changed them was written past its end.
+constexpr uint8_t kGuardByte = 0xA5;
+constexpr size_t kGuardBytes = 64;
+std::map<const void*, std::pair<size_t, size_t>> g_Blocks; // asked, allocated
+int g_Overruns = 0;
+
 void OnOutput(SubstanceHandle*, uint32_t uid, void*, const SubstanceOutputResult& r)
 {
     const uint8_t* p = static_cast<const uint8_t*>(r.pixels);
+    const auto block = g_Blocks.find(p);
+    if (block != g_Blocks.end())
+    {
+        for (size_t i = block->second.first; i < block->second.second; ++i)
+            if (p[i] != kGuardByte)
+            {
+                ++g_Overruns;
+                break;
+            }
+        g_Blocks.erase(block);
+    }
     g_Computed->push_back({uid, std::vector<uint8_t>(p, p + r.size), r.width, r.height, r.mipCount});
     std::free(r.pixels);
 }
@@ -116,7 +136,14 @@ std::vector<std::pair<size_t, size_t>> g_Allocations; // (size, alignment) asked
 void* Allocate(size_t size, size_t alignment)
 {
     g_Allocations.emplace_back(size, alignment);
-    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    const size_t allocated = (size + kGuardBytes + alignment - 1) / alignment * alignment;
+    uint8_t* p = static_cast<uint8_t*>(std::aligned_alloc(alignment, allocated));
+    if (p != nullptr)
+    {
+        std::memset(p + size, kGuardByte, allocated - size);
+        g_Blocks[p] = {size, allocated};
+    }
+    return p;
 }
 
 std::vector<std::pair<unsigned, std::pair<unsigned, unsigned>>> g_Collisions;
@@ -142,6 +169,8 @@ protected:
     }
     void TearDown() override
     {
+        EXPECT_EQ(g_Overruns, 0) << "outputs written past the bytes they asked for";
+        g_Overruns = 0;
         if (m_Handle != nullptr)
             substanceHandleRelease(m_Handle);
         substanceLinkerHandleRelease(m_Linker);
@@ -325,6 +354,7 @@ TEST(SubstancePackage, RefusesDamagedGraphs)
         {"forward source", [](Package& p) { p.graphs[0].nodes[3].sources[0] = 4; }},
         {"missing required source", [](Package& p) { p.graphs[0].nodes[4].sources[0] = kNoSource; }},
         {"unknown kind", [](Package& p) { p.graphs[0].nodes[0].kind = kNodeKindCount; }},
+        {"kind 7, past the normal node's 6", [](Package& p) { p.graphs[0].nodes[0].kind = 7; }},
         {"binding to no input", [](Package& p) { p.graphs[0].nodes[0].bindUid[0] = 99; }},
         {"binding past the components", [](Package& p) { p.graphs[0].nodes[0].bindComponent[0] = 1; }},
         {"infinite parameter", [](Package& p) { p.graphs[0].nodes[1].params[0] = INFINITY; }},
@@ -491,6 +521,32 @@ TEST(SubstancePackage, AGraphHoldsUpToItsLimitsAndNoMore)
     }
 }
 
+// A count past its limit is refused as it is read, also when the bytes after
+// it would read as a graph with none of that kind.
+TEST(SubstancePackage, ACountPastItsLimitIsRefusedWhateverFollows)
+{
+    Package p;
+    Graph g;
+    g.name = "g";
+    g.nodes.push_back(NodeDef{});
+    g.outputs.push_back({10, 0, "out"});
+    p.graphs.push_back(g);
+    std::vector<uint8_t> bytes = WritePackage(p);
+    Package read;
+    ASSERT_TRUE(ReadPackage(bytes.data(), bytes.size(), read));
+    // Header (12 bytes), the name (2 + 1), then the input count.
+    const size_t inputCount = 15;
+    ASSERT_EQ(bytes[inputCount], 0u);
+    for (const uint32_t count : {kMaxInputs + 1, 0xFFFFFFFFu})
+    {
+        std::vector<uint8_t> damaged = bytes;
+        for (int i = 0; i < 4; ++i)
+            damaged[inputCount + size_t(i)] = uint8_t(count >> (8 * i));
+        EXPECT_FALSE(ReadPackage(damaged.data(), damaged.size(), read)) << count << " inputs";
+        EXPECT_TRUE(read.graphs.empty());
+    }
+}
+
 TEST_F(SubstanceKit, GreyNodesGiveOpaqueGreyImages)
 {
     Package p;
@@ -542,9 +598,23 @@ TEST_F(SubstanceKit, ALinkTakesUpTo1024OutputsAndRefusesMore)
         ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, uid), 0u);
     const void* block = nullptr;
     size_t size = 0;
-    EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "1024 outputs";
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "1024 outputs";
+    EXPECT_EQ(substanceHandleInit(&m_Handle, m_Engine, block, size, nullptr), 0u) << "the engine takes all 1024";
     ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 1000 + 1024), 0u);
     EXPECT_NE(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "1025 outputs";
+}
+
+TEST_F(SubstanceKit, ALinkTakesUpTo1024RecomposedOutputsAndRefusesMore)
+{
+    Push(SamplePackage(2));
+    for (int i = 0; i < 1024; ++i)
+        Shuffle(10);
+    const void* block = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "1024 recomposed";
+    EXPECT_EQ(substanceHandleInit(&m_Handle, m_Engine, block, size, nullptr), 0u) << "the engine takes all 1024";
+    Shuffle(10);
+    EXPECT_NE(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "1025 recomposed";
 }
 
 // A recomposed output asks for up to 16 levels: the linker takes 16 and the
@@ -583,7 +653,11 @@ TEST_F(SubstanceKit, ALinkTakesUpTo64GraphsAndRefusesMore)
         ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, uid), 0u);
     const void* block = nullptr;
     size_t size = 0;
-    EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "64 graphs";
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "64 graphs";
+    SubstanceHandle* h = nullptr;
+    EXPECT_EQ(substanceHandleInit(&h, m_Engine, block, size, nullptr), 0u) << "the engine takes all 64";
+    if (h != nullptr)
+        substanceHandleRelease(h);
     ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 2064), 0u);
     EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), unsigned(kSubstanceErrState)) << "65 graphs";
 }
@@ -650,6 +724,15 @@ TEST_F(SubstanceKit, EachNodeGivesTheValuesItsKindAndParametersName)
           {0.875f, 0.875f, 0.875f, 1}}},
         {"gradient repeated twice", node(kNodeGradient, {none, none, none}, {0, 2, 0, 0}),
          {{0.25f, 0.25f, 0.25f, 1}, {0.75f, 0.75f, 0.75f, 1}, {0.25f, 0.25f, 0.25f, 1}, {0.75f, 0.75f, 0.75f, 1}}},
+        {"gradient without a repeat ramps once", node(kNodeGradient, {none, none, none}, {0, 0, 0, 0}),
+         {{0.125f, 0.125f, 0.125f, 1}, {0.375f, 0.375f, 0.375f, 1}, {0.625f, 0.625f, 0.625f, 1},
+          {0.875f, 0.875f, 0.875f, 1}}},
+        {"gradient of a negative repeat ramps once", node(kNodeGradient, {none, none, none}, {0, -3, 0, 0}),
+         {{0.125f, 0.125f, 0.125f, 1}, {0.375f, 0.375f, 0.375f, 1}, {0.625f, 0.625f, 0.625f, 1},
+          {0.875f, 0.875f, 0.875f, 1}}},
+        // Held at 1024, every centre falls on a whole repeat; 1030 would not.
+        {"gradient repeated past 1024 is held there", node(kNodeGradient, {none, none, none}, {0, 1030, 0, 0}),
+         same({0, 0, 0, 1})},
         // Along the diagonal: each centre (u, 0.5) projected on (1, 1) / sqrt 2.
         {"gradient at 45 degrees", node(kNodeGradient, {none, none, none}, {45, 1, 0, 0}),
          {{0.4419417f, 0.4419417f, 0.4419417f, 1}, {0.6187184f, 0.6187184f, 0.6187184f, 1},
@@ -701,12 +784,18 @@ TEST_F(SubstanceKit, AShapeCoversThePixelsInsideItsRadius)
         const char* what;
         float shape, radius;
         const char* rows; // '#' inside, '.' outside
+        float tiles = 1;
     };
     const Case cases[] = {
         {"square of half the tile", 1, 0.5f, "....|.##.|.##.|...."},
         {"disc of 0.9", 0, 0.9f, ".##.|####|####|.##."},
         {"disc of 0.5", 0, 0.5f, "....|.##.|.##.|...."},
         {"square of 0.9", 1, 0.9f, "####|####|####|####"},
+        // 2 x 2 tiles of 2 x 2 pixels: every centre at 0.5, 0.5 from its tile's.
+        {"disc of 0.9 in 2 x 2 tiles", 0, 0.9f, "####|####|####|####", 2},
+        {"no tiles are one", 0, 0.9f, ".##.|####|####|.##.", 0},
+        // 64 tiles put every centre on a tile's edge; 100 would put it inside.
+        {"tiles past 64 are held there", 1, 0.9f, "....|....|....|....", 100},
     };
     Package p;
     Graph g;
@@ -720,7 +809,7 @@ TEST_F(SubstanceKit, AShapeCoversThePixelsInsideItsRadius)
         shape.params[0] = cases[i].shape;
         shape.params[1] = cases[i].radius;
         shape.params[2] = 0.01f; // a hard edge
-        shape.params[3] = 1;
+        shape.params[3] = cases[i].tiles;
         g.nodes.push_back(shape);
         g.outputs.push_back({uint32_t(50 + i), uint32_t(i), cases[i].what});
     }
@@ -1064,6 +1153,153 @@ TEST(SubstanceEvaluate, ValuesThatDoNotMatchTheInputsEvaluateNothing)
     {
         values.values.resize(count);
         EXPECT_TRUE(EvaluateGraph(g, values).empty()) << count << " values";
+    }
+}
+
+// Levels maps in low .. in high onto out low .. out high, clamped to the
+// ends; a zero range is a step at in low. Alpha passes through.
+TEST(SubstanceEvaluate, LevelsMapTheInputRangeOntoTheOutputRange)
+{
+    const struct
+    {
+        float inLow, inHigh, outLow, outHigh, value, expected;
+    } cases[] = {
+        {0.25f, 0.75f, 0, 1, 0.5f, 0.5f},     {0.25f, 0.75f, 0, 1, 0.375f, 0.25f},
+        {0.25f, 0.75f, 0, 1, 0.1f, 0},        {0.25f, 0.75f, 0, 1, 0.9f, 1},
+        {0.25f, 0.75f, 0.2f, 0.6f, 0.375f, 0.3f}, {0, 1, 0.8f, 0.4f, 0.25f, 0.7f},
+        {0.5f, 0.5f, 0, 1, 0.5f, 1},          {0.5f, 0.5f, 0.1f, 0.9f, 0.4f, 0.1f},
+        {0.75f, 0.25f, 0, 1, 0.7f, 0.1f},
+    };
+    for (const auto& c : cases)
+    {
+        Graph g;
+        g.name = "levels";
+        g.inputs = {OutputSizeInput(0, 0)};
+        NodeDef source, levels;
+        source.params[0] = source.params[1] = source.params[2] = c.value;
+        source.params[3] = 0.3f;
+        levels.kind = kNodeLevels;
+        levels.sources[0] = 0;
+        levels.params[0] = c.inLow;
+        levels.params[1] = c.inHigh;
+        levels.params[2] = c.outLow;
+        levels.params[3] = c.outHigh;
+        g.nodes = {source, levels};
+        g.outputs = {{10, 1, "out"}};
+        ASSERT_TRUE(ValidateGraph(g));
+        GraphValues values;
+        values.values.push_back({0, 0, 0, 0});
+        const std::vector<substance::Image> images = EvaluateGraph(g, values);
+        ASSERT_EQ(images.size(), 2u);
+        const float* px = images[1].At(0, 0);
+        SCOPED_TRACE(testing::Message() << c.inLow << ".." << c.inHigh << " -> " << c.outLow << ".." << c.outHigh
+                                        << " of " << c.value);
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(px[ch], c.expected, 1e-6f) << ch;
+        EXPECT_FLOAT_EQ(px[3], 0.3f);
+    }
+}
+
+// A parameter bound to an input takes the input's value, or 0 when that
+// value is not a finite number.
+TEST(SubstanceEvaluate, ABoundParameterTakesItsInputOrZeroWhenNotFinite)
+{
+    Graph g;
+    g.name = "bound";
+    InputDef level;
+    level.uid = 5;
+    level.type = 1; // float2: the bound component is the second
+    level.name = "level";
+    g.inputs = {OutputSizeInput(0, 0), level};
+    NodeDef uniform, inverted;
+    for (int c = 0; c < 3; ++c)
+    {
+        uniform.bindUid[c] = 5;
+        uniform.bindComponent[c] = 1;
+    }
+    uniform.params[3] = 1.0f;
+    inverted.kind = kNodeLevels;
+    inverted.sources[0] = 0;
+    inverted.params[1] = inverted.params[2] = 1.0f;
+    g.nodes = {uniform, inverted};
+    g.outputs = {{10, 1, "out"}};
+    ASSERT_TRUE(ValidateGraph(g));
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::pair<float, float> cases[] = {
+        {0.25f, 0.75f}, {std::numeric_limits<float>::quiet_NaN(), 1.0f}, {inf, 1.0f}, {-inf, 1.0f}};
+    for (const auto& [value, expected] : cases)
+    {
+        GraphValues values;
+        values.values = {{0, 0, 0, 0}, {0.5f, value, 0, 0}};
+        const std::vector<substance::Image> images = EvaluateGraph(g, values);
+        ASSERT_EQ(images.size(), 2u);
+        EXPECT_FLOAT_EQ(images[1].At(0, 0)[0], expected) << value;
+    }
+}
+
+// The images alive at once may take 512 MiB: eight of 2048 x 2048 fit, a
+// ninth makes the graph give nothing. An image no output shows is freed after
+// its last reader, and a reader naming it twice frees it once.
+TEST(SubstanceEvaluate, TheImagesAliveAtOnceTakeUpTo512MiB)
+{
+    auto uniform = [](float grey) {
+        NodeDef n;
+        n.params[0] = n.params[1] = n.params[2] = grey;
+        n.params[3] = 1.0f;
+        return n;
+    };
+    // Node 0 is read by node 1 (twice when doubled) and shown by no output;
+    // node 1 and `more` uniform nodes after it are outputs.
+    auto graph = [&](bool doubled, int more) {
+        Graph g;
+        g.name = "big";
+        g.inputs = {OutputSizeInput(11, 11)};
+        g.nodes.push_back(uniform(0.25f));
+        NodeDef reader;
+        if (doubled)
+        {
+            reader.kind = kNodeBlend;
+            reader.sources[0] = reader.sources[1] = 0;
+        }
+        else
+        {
+            reader.kind = kNodeLevels;
+            reader.sources[0] = 0;
+            reader.params[1] = reader.params[3] = 1.0f;
+        }
+        g.nodes.push_back(reader);
+        for (int i = 0; i < more; ++i)
+            g.nodes.push_back(uniform(0.5f));
+        for (uint32_t n = 1; n < g.nodes.size(); ++n)
+            g.outputs.push_back({100 + n, n, "out"});
+        return g;
+    };
+    const struct
+    {
+        bool doubled;
+        int more;
+        bool fits;
+    } cases[] = {{false, 7, true}, {true, 7, true}, {false, 8, false}, {true, 8, false}};
+    for (const auto& c : cases)
+    {
+        const Graph g = graph(c.doubled, c.more);
+        ASSERT_TRUE(ValidateGraph(g));
+        GraphValues values;
+        values.values.push_back({11, 11, 0, 0});
+        const std::vector<substance::Image> images = EvaluateGraph(g, values);
+        SCOPED_TRACE(testing::Message() << (c.doubled ? "blend" : "levels") << ", " << c.more << " more");
+        if (!c.fits)
+        {
+            EXPECT_TRUE(images.empty());
+            continue;
+        }
+        ASSERT_EQ(images.size(), g.nodes.size());
+        EXPECT_TRUE(images[0].rgba.empty()) << "the read image is freed";
+        for (size_t n = 1; n < images.size(); ++n)
+        {
+            ASSERT_EQ(images[n].rgba.size(), size_t(2048) * 2048 * 4) << n;
+            EXPECT_FLOAT_EQ(images[n].At(2047, 2047)[0], n == 1 ? 0.25f : 0.5f) << n;
+        }
     }
 }
 
@@ -2135,6 +2371,48 @@ TEST_F(SubstanceKit, OutputPixelsComeFromTheContextsAllocatorSixteenByteAligned)
     ASSERT_EQ(m_Computed.size(), 2u);
     const std::vector<std::pair<size_t, size_t>> expected = {{(64 + 16 + 4 + 1) * 4, 16}, {64 * 4, 16}};
     EXPECT_EQ(g_Allocations, expected) << "an 8 x 8 chain of 4 levels, then one level";
+}
+
+// An input's fixed flag past 1 is refused where it is read, also when the
+// bytes after it would read as the rest of a graph without its values.
+TEST_F(SubstanceKit, AFixedFlagPastOneIsRefusedWhateverFollowsIt)
+{
+    Package p;
+    Graph g;
+    g.name = "one";
+    g.inputs = {OutputSizeInput(1, 1)};
+    g.nodes = {NodeDef{}};
+    g.outputs = {{30, 0, "o"}};
+    p.graphs = {g};
+    Push(WritePackage(p));
+    Shuffle(30);
+    const void* block = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u);
+    const std::vector<uint8_t> bytes(static_cast<const uint8_t*>(block), static_cast<const uint8_t*>(block) + size);
+    const char inputName[] = "$outputsize";
+    const auto name = std::search(bytes.begin(), bytes.end(), inputName, inputName + 11);
+    ASSERT_NE(name, bytes.end());
+    // The flag follows the name and four defaults; four values follow it.
+    const size_t flag = size_t(name - bytes.begin()) + 11 + 16;
+    ASSERT_EQ(bytes[flag], 0);
+    const auto init = [&](std::vector<uint8_t> b)
+    {
+        const uint32_t total = uint32_t(b.size());
+        std::memcpy(&b[8], &total, 4);
+        SubstanceHandle* h = nullptr;
+        const unsigned code = substanceHandleInit(&h, m_Engine, b.data(), b.size(), nullptr);
+        if (h != nullptr)
+            substanceHandleRelease(h);
+        return code;
+    };
+    std::vector<uint8_t> fixed = bytes;
+    fixed[flag] = 1;
+    EXPECT_EQ(init(fixed), 0u) << "a fixed input";
+    std::vector<uint8_t> past = bytes;
+    past[flag] = 2;
+    past.erase(past.begin() + std::ptrdiff_t(flag) + 1, past.begin() + std::ptrdiff_t(flag) + 17);
+    EXPECT_EQ(init(past), unsigned(kSubstanceErrBadData)) << "flag 2, no values after it";
 }
 
 // A linked block holds from one graph up to the limit, the count right after

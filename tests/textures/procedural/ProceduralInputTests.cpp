@@ -1,6 +1,7 @@
 // Input values of procedural materials (enumeration check, clamping and
 // rounding, change detection, the relink of size and seed) and the
 // material's serialized form in its read rules.
+#include "Runtime/objects/serialize/PPtrVisitTransfer.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 #include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <limits>
 
 namespace
 {
@@ -73,6 +76,8 @@ TEST_F(ProceduralInputs, IntegerKindsRoundAndClampTowardZero)
         {false, 0, 10, -0.7f, 0},  {false, 0, 10, -1.7f, -1}, {true, 5, 3, 4.2f, 5},
         {true, 5, 3, 5.0f, 3},     {true, 5, 3, 7.0f, 3},     {true, 0.9f, 10.9f, 0.2f, 0},
         {false, 0, 0, 3e9f, 2147483647.0f},
+        // Not a number has no integer: 0, as the computation pushes it.
+        {false, 0, 0, std::numeric_limits<float>::quiet_NaN(), 0},
     };
     for (const Case& c : cases)
     {
@@ -110,6 +115,9 @@ TEST_F(ProceduralInputs, EnumerationTakesOnlyListedValues)
     EXPECT_EQ(in.value.scalar[0], 0.0f) << "1 is not listed: the first item";
     sample.material->SetInputValue(&in, Value(2.7f));
     EXPECT_EQ(in.value.scalar[0], 2.7f) << "2 is listed; neither rounded nor clamped";
+    in.value.scalar[0] = 2;
+    sample.material->SetInputValue(&in, Value(std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_TRUE(std::isnan(in.value.scalar[0])) << "not a number looks up 0, which is listed";
     // Past the int range a value is held at its ends before the look-up.
     in.enumValues = {{0, "a"}, {INT_MIN, "lowest"}, {INT_MAX, "highest"}};
     for (float v : {-3e9f, 3e9f})
@@ -310,6 +318,48 @@ TEST_F(ProceduralInputs, TypeCheckedReadOfMissingFields)
     DestroySingleObject(read);
     DestroySingleObject(legacy);
     DestroySingleObject(third);
+}
+
+// The reference visit passes the textures, the package and each input's
+// texture last, in that order, answers replace them with write-back, and it
+// clears the flag that marks the cached outputs stale.
+TEST_F(ProceduralInputs, AReferenceVisitEndsWithTexturesPackageAndInputTexturesAndClearsTheStaleFlag)
+{
+    struct Recorder : GenerateIDFunctor
+    {
+        std::vector<InstanceID> seen;
+        InstanceID replaced = 0;
+        InstanceID GenerateInstanceID(InstanceID id, TransferMetaFlags) override
+        {
+            seen.push_back(id);
+            return id == replaced ? 0 : id;
+        }
+    };
+    ProceduralMaterial& m = *sample.material;
+    Texture2D* texture = CreateTexture2DObject(kMemTexture);
+    SubstanceInput& in = Make(5, 0, 0, 1);
+    in.value.texture = PPtr<Texture2D>(texture);
+    std::vector<InstanceID> tail;
+    for (const PPtr<ProceduralTexture>& t : m.GetTextures())
+        tail.push_back(t.GetInstanceID());
+    tail.push_back(m.GetPackageInstanceID());
+    for (const SubstanceInput& input : m.GetInputs())
+        tail.push_back(input.value.texture.GetInstanceID());
+    ASSERT_EQ(tail.size(), 6u);
+    ASSERT_NE(tail[2], 0);
+    for (const bool writeBack : {false, true})
+    {
+        m.SetFlags(m.GetFlags() | kPMFlagInputsChanged);
+        Recorder recorder;
+        recorder.replaced = texture->GetInstanceID();
+        PPtrVisitTransfer visit(recorder, 0, writeBack);
+        m.TransferPPtrVisit(visit);
+        ASSERT_GE(recorder.seen.size(), tail.size());
+        EXPECT_EQ(std::vector<InstanceID>(recorder.seen.end() - std::ptrdiff_t(tail.size()), recorder.seen.end()), tail);
+        EXPECT_EQ(m.GetFlags() & kPMFlagInputsChanged, 0u) << writeBack;
+        EXPECT_EQ(in.value.texture.GetInstanceID(), writeBack ? 0 : texture->GetInstanceID());
+    }
+    DestroySingleObject(texture);
 }
 
 TEST_F(ProceduralInputs, SetInputByNameTakesTheFirstOfTwoNames)

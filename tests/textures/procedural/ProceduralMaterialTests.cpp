@@ -22,6 +22,7 @@
 #include "Runtime/textures/Texture2D.h"
 #include "tests/support/ScopedService.h"
 #include "tests/textures/TextureTestSupport.h"
+#include "tests/textures/procedural/ThreadNames.h"
 #include "tools/databuild/SubstanceContent.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,31 @@ TEST_F(ProceduralMaterials, CloneSleepsOnTheSourceTexturesUntilItsFirstRequest)
     EXPECT_EQ(GetSubstanceSystem()->CountQueued(8), waiting + 1) << "sent to linking";
 }
 
+// A woken clone gets textures of its own, except stored-only in a playing
+// world, and is generated after linking whatever its request asked exactly
+// under the behaviours that generate nothing by themselves (0, 5).
+TEST_F(ProceduralMaterials, AWokenCloneIsForcedToGenerateOnlyUnderTheNothingBehaviours)
+{
+    ProceduralMaterial& source = *sample.material;
+    source.PostLoad(kPostLoadFromFile);
+    for (int behaviour = LoadNothing; behaviour <= LoadNothingCached; ++behaviour)
+    {
+        ProceduralMaterial* clone = CloneProceduralMaterial(source);
+        objects.push_back(clone);
+        clone->GetData().loadingBehavior = behaviour;
+        clone->RequestRegeneration();
+        // Stored-only while playing, it keeps sharing the source's textures.
+        for (PPtr<ProceduralTexture>& texture : clone->GetTextures())
+            if (texture.Get() != nullptr && texture.Get() != sample.diffuse && texture.Get() != sample.normal)
+                objects.push_back(texture.Get());
+        ASSERT_EQ(clone->GetFlags() & kPMFlagCloneAsleep, 0u) << behaviour;
+        EXPECT_EQ(clone->GetTextures()[0].Get() == sample.diffuse, behaviour == LoadStoredOnly) << behaviour;
+        EXPECT_EQ((clone->GetFlags() & kPMFlagForceGenerate) != 0,
+                  behaviour == LoadNothing || behaviour == LoadNothingCached)
+            << behaviour;
+    }
+}
+
 // Waking is the whole of a sleeping clone's first request: even a clone that
 // already holds linked data must not also queue a computation.
 TEST_F(ProceduralMaterials, WakingASleepingCloneIsAllItsFirstRequestDoes)
@@ -372,6 +398,14 @@ TEST_F(ProceduralMaterials, MergeKeepsLiveValuesOfTheCommonInputs)
     EXPECT_EQ(m.GetInputs()[1].value.scalar[0], 33.0f);
     EXPECT_EQ(m.GetInputs()[1].flags, 0x40u) << "everything else from the snapshot";
     EXPECT_EQ(m.GetFlags(), kPMFlagCacheWritten);
+    // An input only the snapshot has keeps the snapshot's value.
+    snapshot = m.GetData();
+    snapshot.inputs.push_back(snapshot.inputs[1]);
+    snapshot.inputs[2].value.scalar[0] = 7;
+    m.MergeComputedState(snapshot);
+    ASSERT_EQ(m.GetInputs().size(), 3u);
+    EXPECT_EQ(m.GetInputs()[1].value.scalar[0], 33.0f);
+    EXPECT_EQ(m.GetInputs()[2].value.scalar[0], 7.0f);
 }
 
 // Each output's description goes to its texture, which keeps its own flags
@@ -666,6 +700,17 @@ TEST_F(ProceduralMaterials, ACopiedImageInputCarriesItsTextureAndDescriptionButN
     ASSERT_EQ(snapshot.imageInputs.size(), 1u);
     EXPECT_EQ(snapshot.imageInputs[0].textureInstanceID, 5);
     EXPECT_EQ(snapshot.imageInputs[0].buffer, nullptr);
+}
+
+// A player without worker threads does the processing on the thread that
+// updates the system and starts no thread of its own.
+TEST_F(ProceduralMaterials, WithoutWorkerThreadsNoProcessingThreadIsStarted)
+{
+    ASSERT_EQ(GetWorkerJobQueue(), nullptr);
+    LoadSampleToGenerate();
+    GetSubstanceSystem()->WaitForIdle();
+    ASSERT_NE(sample.material->GetLinkedHandle(), nullptr) << "linked on this thread";
+    EXPECT_TRUE(procedural_test::NiceOfThreadsNamed("SubstanceWorker").empty());
 }
 
 TEST_F(ProceduralMaterials, AHandleLetGoWhileTheProcessingSideRunsIsReleasedAfterIt)

@@ -15,6 +15,7 @@
 #include "tests/support/ProcessTempFolder.h"
 #include "tests/support/ScopedService.h"
 #include "tests/textures/TextureTestSupport.h"
+#include "tests/textures/procedural/ThreadNames.h"
 #include "tools/databuild/SubstanceContent.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 
 namespace
 {
+using procedural_test::NiceOfThreadsNamed;
 using textures_test::TexturesTest;
 namespace fs = std::filesystem;
 
@@ -181,20 +183,6 @@ TEST_F(ProceduralPipeline, EveryFormatSettingGeneratesItsTextureFormat)
     }
 }
 
-// The nice values of this process's threads of that name.
-std::vector<int> NiceOfThreadsNamed(const std::string& name)
-{
-    std::vector<int> nice;
-    for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task"))
-    {
-        std::ifstream comm(task.path() / "comm");
-        std::string line;
-        if (std::getline(comm, line) && line == name)
-            nice.push_back(getpriority(PRIO_PROCESS, id_t(std::stoi(task.path().filename().string()))));
-    }
-    return nice;
-}
-
 TEST_F(ProceduralPipeline, GenerationRunsOnAThreadOfItsOwnBelowTheNormalShare)
 {
     databuild::SampleProceduralMaterial& s = Load(LoadGenerate);
@@ -218,6 +206,8 @@ TEST_F(ProceduralPipeline, ReleasingTheSystemEndsItsProcessingThread)
             DestroySingleObject(o);
     made.clear();
     ReleaseSubstanceSystem();
+    ASSERT_EQ(GetSubstanceSystem(), nullptr);
+    ReleaseSubstanceSystem(); // with none, nothing to release
     // A joined thread may linger in the task list for a moment; one never
     // told to stop stays.
     for (int i = 0; i < 200 && !NiceOfThreadsNamed("SubstanceWorker").empty(); ++i)

@@ -740,6 +740,47 @@ TEST_F(SubstanceComputation, SavingDropsTheFilesItCannotWriteAndLeavesThoseTaken
     EXPECT_FALSE(fs::exists(FakeStore::folder));
     EXPECT_EQ(d->flags & kPMFlagCacheWritten, 0u);
 }
+// When loading or saving leaves the file list empty the folder is deleted,
+// with whatever else it holds.
+TEST_F(SubstanceComputation, AFolderLeftWithoutListedFilesGoesWithAllItHolds)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    velto::test::ScopedService<const SubstanceCacheStore> store{&kFakeStore};
+    d->loadingBehavior = LoadGenerateCached;
+    const std::string ten = FakeStore::folder + "/10.cache", twenty = FakeStore::folder + "/20.cache";
+    std::vector<uint8_t> pixels(16, 10);
+    SubstanceTextureResult result;
+    result.pixels = pixels.data();
+    result.width = result.height = 2;
+    result.mipCount = 1;
+    for (const bool loading : {true, false})
+    {
+        fs::remove_all(FakeStore::folder);
+        fs::create_directories(FakeStore::folder);
+        WriteFile(FakeStore::folder + "/stray", {1, 2, 3});
+        d->flags = 0;
+        if (loading)
+        {
+            WriteFile(ten, {1, 2, 3});
+            WriteFile(twenty, {4, 5});
+            FakeStore::list = {EngineString(ten.c_str()), EngineString(twenty.c_str())};
+            std::set<uint32_t> loaded;
+            EXPECT_FALSE(LoadSubstanceOutputsFromCache(*d, loaded));
+            EXPECT_TRUE(loaded.empty());
+        }
+        else
+        {
+            fs::create_symlink("/dev/full", ten);
+            FakeStore::list = {EngineString(ten.c_str())};
+            SaveSubstanceOutputsToCache(*d, {{10, result}}, {20});
+            EXPECT_EQ(d->flags & kPMFlagCacheWritten, 0u);
+        }
+        EXPECT_FALSE(fs::exists(FakeStore::folder)) << (loading ? "loading" : "saving");
+        FreeResults();
+    }
+}
+
 TEST(SubstanceBudget, EachLevelGivesItsBudget)
 {
     const std::pair<int, uint64_t> cases[] = {{0, 64u << 20}, {1, 128u << 20}, {2, 256u << 20}, {3, 0},

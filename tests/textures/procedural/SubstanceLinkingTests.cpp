@@ -210,6 +210,31 @@ TEST_F(SubstanceLinking, ConstantSizeIsFixedInTheLinkedData)
         << "no descriptor: a constant";
 }
 
+// Only size and seed are fixed: any other input keeps its descriptor.
+TEST_F(SubstanceLinking, ConstantSizeAndSeedLeaveTheOtherInputsFree)
+{
+    Graph g = UniformGraph("A", 10, 1);
+    InputDef level;
+    level.uid = 2;
+    level.type = 0;
+    level.name = "level";
+    g.inputs.push_back(level);
+    SubstancePackageData* package = Keep(MakePackage({g}));
+    snapshots = {Snapshot(package, "A", 10, 1)};
+    snapshots[0]->flags = kPMFlagConstSizeSeed;
+    SubstanceInput free;
+    free.name = "level";
+    free.internalType = 0;
+    free.internalIdentifier = 2;
+    snapshots[0]->inputs.push_back(free);
+    velto::test::ScopedLogCapture log;
+    LinkProceduralMaterials(snapshots);
+    ASSERT_FALSE(snapshots[0]->IsBroken());
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_EQ(snapshots[0]->inputs[0].internalIndex, 0xFFFFFFFFu) << "the size is fixed";
+    EXPECT_EQ(snapshots[0]->inputs[1].internalIndex, 0u) << "the level is the one input left";
+}
+
 TEST_F(SubstanceLinking, LoneCloneReusesTheStoredBlockOthersCopyIt)
 {
     SubstancePackageData* package = Keep(MakePackage({UniformGraph("A", 10, 1)}));
