@@ -61,12 +61,14 @@ struct Packet
     int64_t milliseconds;
 };
 
-// A Matroska file of one MJPEG video track holding these packets, as bytes.
-std::vector<uint8_t> MatroskaOf(const std::vector<Packet>& packets)
+// A file of the container (a writer's name) of one MJPEG video track
+// holding these packets, as bytes.
+std::vector<uint8_t> MovieOf(const char* container, const std::vector<Packet>& packets,
+                             const char* flags = nullptr)
 {
-    const std::string path = (media_test::Folder() / "crafted-writing.mkv").string();
+    const std::string path = (media_test::Folder() / "crafted-writing").string();
     AVFormatContext* format = nullptr;
-    if (avformat_alloc_output_context2(&format, nullptr, "matroska", path.c_str()) < 0 || !format)
+    if (avformat_alloc_output_context2(&format, nullptr, container, path.c_str()) < 0 || !format)
         return {};
     std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> owned(format, [](AVFormatContext* f) {
         avio_closep(&f->pb);
@@ -80,7 +82,13 @@ std::vector<uint8_t> MatroskaOf(const std::vector<Packet>& packets)
     stream->codecpar->width = kWidth;
     stream->codecpar->height = kHeight;
     stream->time_base = AVRational{1, 1000};
-    if (avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(format, nullptr) < 0)
+    AVDictionary* options = nullptr;
+    if (flags)
+        av_dict_set(&options, "movflags", flags, 0);
+    const bool started = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+                         avformat_write_header(format, &options) >= 0;
+    av_dict_free(&options);
+    if (!started)
         return {};
     std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
     for (const Packet& p : packets)
@@ -134,7 +142,7 @@ TEST_F(MediaTest, FramesOfTicksThatAreNoWholeFractionOfASecondKeepTheirTimes)
     for (int n = 0; n < 12; ++n)
         packets.push_back({GreyPicture(20 + 16 * n), 40 * n});
     ASSERT_FALSE(packets[0].bytes.empty());
-    std::vector<uint8_t> bytes = MatroskaOf(packets);
+    std::vector<uint8_t> bytes = MovieOf("matroska", packets);
     ASSERT_TRUE(SetTimestampScale(bytes, 3000000));
     const std::string path = media_test::WriteMediaFile("ThreeMillisecondTicks.mkv", bytes);
 
@@ -157,6 +165,58 @@ TEST_F(MediaTest, FramesOfTicksThatAreNoWholeFractionOfASecondKeepTheirTimes)
             << "frame " << n << "'s own picture";
     }
     EXPECT_EQ(n, 12);
+}
+
+// A movie cut short inside its pictures (its index at the front, read
+// whole) gives every picture it still holds, at its time, and then stops.
+// Each picture carries a tail the decoder skips; the cut drops the tail of
+// the last whole one, so the next picture lies just past the end (the
+// demuxer reads up to it and meets the end) or, with a long tail, far past it
+// (the demuxer seeks there).
+TEST_F(MediaTest, AMovieCutShortInItsPicturesGivesThoseItHolds)
+{
+    const std::vector<uint8_t> picture = GreyPicture(100);
+    ASSERT_GT(picture.size(), 16u);
+    struct Case
+    {
+        size_t tail;
+        bool completes; // else it may fail, with an error
+    } cases[] = {{1000, true}, {100000, false}};
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> padded = picture;
+        padded.resize(picture.size() + c.tail, 0);
+        constexpr int kFrames = 8, kWhole = 5;
+        std::vector<Packet> packets;
+        for (int n = 0; n < kFrames; ++n)
+            packets.push_back({padded, 40 * n});
+        std::vector<uint8_t> bytes = MovieOf("mov", packets, "faststart");
+        auto first = std::search(bytes.begin(), bytes.end(), picture.begin(), picture.end());
+        ASSERT_NE(first, bytes.end());
+        const size_t start = size_t(first - bytes.begin());
+        ASSERT_EQ(bytes.size(), start + padded.size() * kFrames) << "one picture after another behind the index";
+        bytes.resize(start + padded.size() * kWhole + picture.size());
+
+        AVURLAssetRef asset = LoadedAsset(media_test::WriteMediaFile("CutShort.mov", bytes));
+        ASSERT_TRUE(asset->IsPlayable()) << c.tail;
+        AVAssetReaderRef reader = AVAssetReader::Create(asset, nullptr);
+        AVAssetReaderTrackOutputRef output = AVAssetReaderTrackOutput::Create(
+            asset->TracksWithMediaType(AVMediaTypeVideo)[0], kCVPixelFormatType_32BGRA);
+        reader->AddOutput(output);
+        ASSERT_TRUE(reader->StartReading()) << c.tail;
+        int given = 0;
+        while (CMSampleBufferRef sample = output->CopyNextSampleBuffer())
+            EXPECT_NEAR(CMTimeGetSeconds(sample->presentationTime), 0.04 * given++, 1e-9) << c.tail;
+        EXPECT_EQ(given, kWhole + 1) << c.tail;
+        EXPECT_FALSE(output->CopyNextSampleBuffer()) << c.tail;
+        if (c.completes || reader->Status() != AVAssetReaderStatusFailed)
+        {
+            EXPECT_EQ(reader->Status(), AVAssetReaderStatusCompleted) << c.tail;
+            EXPECT_FALSE(reader->Error()) << c.tail;
+        }
+        else
+            EXPECT_TRUE(reader->Error()) << c.tail;
+    }
 }
 
 // Outside data may hold any number of packets that give no picture; the
@@ -183,7 +243,7 @@ TEST_F(MediaTest, AFrameIsLookedForInAtMostSoManyPacketsOfTheStream)
         for (int i = 0; i < c.junkBefore; ++i)
             packets.push_back({junk, i});
         packets.push_back({picture, c.junkBefore});
-        const std::vector<uint8_t> bytes = MatroskaOf(packets);
+        const std::vector<uint8_t> bytes = MovieOf("matroska", packets);
         ASSERT_FALSE(bytes.empty()) << c.junkBefore;
         std::string error;
         std::shared_ptr<MediaSource> source = SourceOf(bytes);
