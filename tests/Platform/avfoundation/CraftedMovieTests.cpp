@@ -170,9 +170,11 @@ TEST_F(MediaTest, FramesOfTicksThatAreNoWholeFractionOfASecondKeepTheirTimes)
 // A movie cut short inside its pictures (its index at the front, read
 // whole) gives every picture it still holds, at its time, and then stops.
 // Each picture carries a tail the decoder skips; the cut drops the tail of
-// the last whole one, so the next picture lies just past the end (the
-// demuxer reads up to it and meets the end) or, with a long tail, far past it
-// (the demuxer seeks there).
+// the last whole one. With a short tail the demuxer reads on up to the next
+// picture and meets the end of the file: the movie ends there, and the
+// reader completes. With a long tail it seeks to the next picture, past the
+// end, and the seek is refused: a read error, which fails the reader with an
+// error (as any read error but the end does) instead of passing for the end.
 TEST_F(MediaTest, AMovieCutShortInItsPicturesGivesThoseItHolds)
 {
     const std::vector<uint8_t> picture = GreyPicture(100);
@@ -180,7 +182,7 @@ TEST_F(MediaTest, AMovieCutShortInItsPicturesGivesThoseItHolds)
     struct Case
     {
         size_t tail;
-        bool completes; // else it may fail, with an error
+        bool completes; // else it fails, with an error
     } cases[] = {{1000, true}, {100000, false}};
     for (const Case& c : cases)
     {
@@ -209,13 +211,8 @@ TEST_F(MediaTest, AMovieCutShortInItsPicturesGivesThoseItHolds)
             EXPECT_NEAR(CMTimeGetSeconds(sample->presentationTime), 0.04 * given++, 1e-9) << c.tail;
         EXPECT_EQ(given, kWhole + 1) << c.tail;
         EXPECT_FALSE(output->CopyNextSampleBuffer()) << c.tail;
-        if (c.completes || reader->Status() != AVAssetReaderStatusFailed)
-        {
-            EXPECT_EQ(reader->Status(), AVAssetReaderStatusCompleted) << c.tail;
-            EXPECT_FALSE(reader->Error()) << c.tail;
-        }
-        else
-            EXPECT_TRUE(reader->Error()) << c.tail;
+        EXPECT_EQ(reader->Status(), c.completes ? AVAssetReaderStatusCompleted : AVAssetReaderStatusFailed) << c.tail;
+        EXPECT_EQ(reader->Error() != nullptr, !c.completes) << c.tail;
     }
 }
 
