@@ -167,6 +167,19 @@ TEST_F(FullScreenMovie, EndingResumesOnlyWhatTheMoviePausedAndANewMovieEndsTheOl
     EXPECT_EQ(engine.calls, (std::vector<std::string>{"pause", "resume", "pause"}));
 }
 
+// A new movie asked for before the old one started ends the old one: only
+// the new one starts, shows and holds the engine's pause.
+TEST_F(FullScreenMovie, AMovieReplacedBeforeItStartedNeverStarts)
+{
+    Play(movie, false);
+    MPVideoContext* second = Play(movie, false);
+    ASSERT_TRUE(WaitUntilPlaying(second));
+    ASSERT_EQ(GetCurrentMovieContext(), second);
+    EXPECT_TRUE(second->movieHolderView());
+    EXPECT_EQ(root->GetSubviews().size(), 1u) << "the new movie's view alone";
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"pause", "resume", "pause"}));
+}
+
 TEST_F(FullScreenMovie, FollowsTheRootViewsLayoutAndPlaysAgainAfterARouteChange)
 {
     MPVideoContext* context = Play(movie, false);

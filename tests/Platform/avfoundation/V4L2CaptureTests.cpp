@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -216,6 +217,31 @@ TEST_F(V4L2Capture, ListsTheVideoNodesThatCaptureByReadingInPathOrder)
     EXPECT_EQ(ranges[0]->maxFrameRate, 30.0);
     EXPECT_EQ(CMTimeCompare(ranges[0]->minFrameDuration, CMTimeMake(1, 30)), 0);
     EXPECT_EQ(CMTimeCompare(ranges[0]->maxFrameDuration, CMTimeMake(1, 1)), 0);
+}
+
+// Descriptor 0 is a descriptor like any other: with standard input closed a
+// camera's node opens as 0 and is still listed and opened.
+TEST_F(V4L2Capture, ANodeOpenedAsDescriptorZeroIsACamera)
+{
+    FakeCamera camera = Offering({{640, 480}});
+    camera.width = 640;
+    camera.height = 480;
+    const std::string path = Node("video0", camera);
+    const int input = dup(STDIN_FILENO);
+    ASSERT_GE(input, 0);
+    close(STDIN_FILENO);
+    const std::vector<V4L2DeviceInfo> found = ListV4L2Devices();
+    const int reopened = open(path.c_str(), O_RDONLY);
+    close(reopened);
+    std::unique_ptr<CaptureSource> source = OpenV4L2Source(path, 640, 480);
+    const bool opened = source != nullptr;
+    source.reset();
+    dup2(input, STDIN_FILENO);
+    close(input);
+    ASSERT_EQ(reopened, 0) << "the node is opened as descriptor 0";
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].path, path);
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(V4L2Capture, ADriverThatNeverStopsListingSizesIsReadForSixtyFourAtMost)
