@@ -59,6 +59,20 @@ protected:
         }
         active.counts[kActiveOnscreenPoint] = int(active.lights.size());
     }
+    // Directional lights in the active list, the first the main light.
+    void AddDirectionals(std::initializer_list<Light*> lights, uint32_t cullingMask = 0xFFFFFFFFu)
+    {
+        for (Light* l : lights)
+        {
+            ActiveLight a;
+            a.light = l;
+            a.type = kLightDirectional;
+            a.cullingMask = cullingMask;
+            active.lights.push_back(a);
+        }
+        active.counts[kActiveDirectional] = int(lights.size());
+        active.hasMainLight = true;
+    }
     const ForwardLightsBlock& Build(int pixelLightCount, uint32_t flags = 0)
     {
         buffer.clear();
@@ -178,13 +192,7 @@ TEST_F(ForwardLightingTest, OffscreenLightsLeaveOnlyTheListsOfObjectsAskingForOn
 TEST_F(ForwardLightingTest, MainLightNeedsTheLayerAndNoCookie)
 {
     Light& sun = MakeLight(kLightDirectional);
-    ActiveLight a;
-    a.light = &sun;
-    a.type = kLightDirectional;
-    a.cullingMask = 0x1u;
-    active.lights.push_back(a);
-    active.counts[kActiveDirectional] = 1;
-    active.hasMainLight = true;
+    AddDirectionals({&sun}, 0x1u);
     refs.push_back({0, 1.0f});
     object.layer = 0;
     EXPECT_EQ(Build(4).mainLight, &active.lights[0]);
@@ -274,13 +282,7 @@ TEST_F(ForwardLightingTest, TheBasePassPointsTheMainLightAgainstItsForwardAxisAt
     Light& sun = MakeLight(kLightDirectional, Vector3f(4, 5, 6), Vector3f(30, 90, 0));
     sun.SetColor(ColorRGBA(1, 0.5f, 0.25f, 1));
     sun.SetIntensity(2.0f);
-    ActiveLight a;
-    a.light = &sun;
-    a.type = kLightDirectional;
-    a.cullingMask = 0xFFFFFFFFu;
-    active.lights.push_back(a);
-    active.counts[kActiveDirectional] = 1;
-    active.hasMainLight = true;
+    AddDirectionals({&sun});
     refs = {{0, 2.0f}};
     const ForwardLightsBlock& b = Build(1);
     ASSERT_EQ(b.mainLight, &active.lights[0]);
@@ -586,16 +588,7 @@ TEST_F(ForwardLightingTest, ADirectionalLightBeyondThePixelLimitGoesIntoTheHarmo
     Light& sun = MakeLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(90, 0, 0));    // shining down
     Light& second = MakeLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, 90, 0)); // shining along +x
     second.SetColor(ColorRGBA(1, 0.5f, 0.25f, 1));
-    for (Light* l : {&sun, &second})
-    {
-        ActiveLight a;
-        a.light = l;
-        a.type = kLightDirectional;
-        a.cullingMask = 0xFFFFFFFFu;
-        active.lights.push_back(a);
-    }
-    active.counts[kActiveDirectional] = 2;
-    active.hasMainLight = true;
+    AddDirectionals({&sun, &second});
     refs = {{0, 2.0f}, {1, 1.0f}};
     ambient.SetZero();
     ambient.sh[0] = 0.125f;

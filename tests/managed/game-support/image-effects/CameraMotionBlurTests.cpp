@@ -67,16 +67,9 @@ TEST_F(MotionBlur, ACapturedFrameAfterTheCameraMovedShowsTheMotion)
 // warning.
 TEST_F(MotionBlur, WithoutHdrTexturesItSwitchesOffWithOneWarning)
 {
-    GfxCaps& caps = GetGfxCaps();
-    const GfxCaps saved = caps;
     MonoBehaviour* native = nullptr;
     ASSERT_NE(AddEffect<CameraMotionBlurEffect>(native), nullptr);
-    caps.supportsRenderTextureFormat[2] = false;
-    ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
-    Render(2);
-    caps = saved;
-    EXPECT_FALSE(native->GetEnabled());
-    EXPECT_EQ(log.Count("not supported on the current platform"), 1u) << log.ConsoleText();
+    ExpectOffWithOneWarningWithoutHDR(*native);
 }
 
 // The camera it measures is found on its own game object only when none is

@@ -9,6 +9,7 @@
 #include "Runtime/camera/effects/ImageFilters.h"
 #include "core/math/Quaternion.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
+#include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/Renderer.h"
@@ -261,6 +262,18 @@ std::string EffectTest::ImageShaderText(const std::vector<PassText>& passes, con
 void EffectTest::RunDelayedCalls()
 {
     m_Calls->Update(kRunDynamicFrameRate);
+}
+
+void EffectTest::ExpectOffWithOneWarningWithoutHDR(MonoBehaviour& native)
+{
+    GfxCaps& caps = GetGfxCaps();
+    const GfxCaps saved = caps;
+    caps.supportsRenderTextureFormat[kRTFormatARGBHalf] = false;
+    velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kCallback);
+    Render(2);
+    caps = saved;
+    EXPECT_FALSE(native.GetEnabled());
+    EXPECT_EQ(log.Count("not supported on the current platform"), 1u) << log.ConsoleText();
 }
 
 std::vector<uint8_t> EffectTest::Render(int frames)

@@ -109,6 +109,9 @@ protected:
     Color32 At(const std::vector<uint8_t>& picture, int x, int y) const { return target->At(picture, x, y); }
     // Renders two frames and compares the second with the golden picture.
     void ExpectMatchesGolden(const std::string& name);
+    // Renders two frames on a device without HDR render textures: the effect
+    // switches itself off with one warning.
+    void ExpectOffWithOneWarningWithoutHDR(MonoBehaviour& native);
 
     // Temporaries the pool has handed out and not taken back.
     size_t TemporariesInUse() const;

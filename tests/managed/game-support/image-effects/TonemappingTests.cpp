@@ -321,16 +321,9 @@ TEST_F(Tonemapping, WithoutItsShaderItSwitchesOffWithOneLine)
 // format switches it off with the one unsupported-platform warning.
 TEST_F(Tonemapping, WithoutHdrTexturesItSwitchesOffWithOneWarning)
 {
-    GfxCaps& caps = GetGfxCaps();
-    const GfxCaps saved = caps;
     MonoBehaviour* native = nullptr;
     ASSERT_NE(Add(native), nullptr);
-    caps.supportsRenderTextureFormat[2] = false;
-    ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
-    Render(2);
-    caps = saved;
-    EXPECT_FALSE(native->GetEnabled());
-    EXPECT_EQ(log.Count("not supported on the current platform"), 1u) << log.ConsoleText();
+    ExpectOffWithOneWarningWithoutHDR(*native);
 }
 } // namespace
 } // namespace effecttest
