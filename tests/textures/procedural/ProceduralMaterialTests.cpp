@@ -5,6 +5,7 @@
 // upload pacing and texture-input requests; the load counter that numbers
 // the materials each load reads, on the load's own thread too.
 #include "Runtime/loop/PlayerLoopOrder.h"
+#include "Runtime/online/CachingManager.h"
 #include "Runtime/loop/PlayerLoopStages.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "core/threads/JobQueue.h"
@@ -54,6 +55,9 @@ protected:
         for (size_t i = objects.size(); i-- > 0;)
             DestroySingleObject(objects[i]);
         GetSubstanceSystem()->WaitForIdle();
+        // A generation that looked in the cache started its index thread:
+        // it is joined, and the next test's library used.
+        DestroyCachingManager();
         TexturesTest::TearDown();
     }
     SubstanceInput& AddTimeInput()
