@@ -182,8 +182,10 @@ TEST_F(ColliderUpkeepTest, AMeshColliderWithoutAShapeTriesAgainWhenItsTransformM
 // the largest half-extent as radius, the bounds' centre as centre.
 TEST_F(ColliderUpkeepTest, ASphereAddedBesideARendererIsSizedFromItsBounds)
 {
-    // The corners reach (2x, 2y, 2z): the largest extent along each axis in turn.
-    const Vector3f reach[] = {{8, 6, 4}, {2, 6, 4}, {2, 6, 10}};
+    // The corners reach (2x, 2y, 2z): the largest extent along each axis in
+    // turn, and meshes flat along one axis or two (only all three extents
+    // zero give the default).
+    const Vector3f reach[] = {{8, 6, 4}, {2, 6, 4}, {2, 6, 10}, {4, 6, 0}, {0, 0, 10}};
     for (const Vector3f& r : reach)
     {
         SCOPED_TRACE(r.x + r.y + r.z);
