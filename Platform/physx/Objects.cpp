@@ -785,7 +785,22 @@ bool PxRigidDynamic::getKinematicTarget(PxTransform& target) const
     return true;
 }
 
-void PxRigidDynamic::setSolverIterationCounts(PxU32, PxU32) {}
+void PxRigidDynamic::setSolverIterationCounts(PxU32 position, PxU32 velocity)
+{
+    mImpl->positionIterations = position;
+    mImpl->velocityIterations = velocity;
+}
+
+void PxRigidDynamic::getSolverIterationCounts(PxU32& position, PxU32& velocity) const
+{
+    position = mImpl->positionIterations;
+    velocity = mImpl->velocityIterations;
+}
+
+PxReal PxRigidDynamic::getSleepThreshold() const
+{
+    return mImpl->sleepThreshold;
+}
 
 void PxRigidDynamic::setSleepThreshold(PxReal threshold)
 {

@@ -615,7 +615,9 @@ public:
     void setKinematicTarget(const PxTransform& target);
     bool getKinematicTarget(PxTransform& target) const;
     void setSolverIterationCounts(PxU32 position, PxU32 velocity = 1);
+    void getSolverIterationCounts(PxU32& position, PxU32& velocity) const;
     void setSleepThreshold(PxReal threshold);
+    PxReal getSleepThreshold() const;
 
 private:
     friend class PxPhysics;

@@ -128,6 +128,8 @@ struct PxRigidActor::Impl
     bool hasTarget = false;
     PxTransform target;
     PxReal sleepThreshold = 0.005f;
+    // Kept for the asking: Bullet's solver iterates the whole world alike.
+    PxU32 positionIterations = 4, velocityIterations = 1;
     bool sleeping = false;
 };
 

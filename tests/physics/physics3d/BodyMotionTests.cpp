@@ -796,4 +796,28 @@ TEST_F(BodyMotionTest, EachHandGivenMassPropertyEndsTheAutomaticMass)
         EXPECT_EQ(Vector3f(after.x, after.y, after.z), Vector3f(before.x, before.y, before.z)) << "setter " << i;
     }
 }
+
+// A body's actor takes the manager's solver iterations (one velocity
+// iteration) and its sleep threshold as it is made.
+TEST_F(BodyMotionTest, ANewBodyTakesTheManagersSolverIterationsAndSleepThreshold)
+{
+    const struct
+    {
+        int iterations;
+        float sleep;
+    } cases[] = {{9, 0.25f}, {1, 0.5f}};
+    for (const auto& c : cases)
+    {
+        manager().m_SolverIterationCount = c.iterations;
+        manager().m_SleepThreshold = c.sleep;
+        Rigidbody& body = Ball(Vector3f(0, 0, 0), 0);
+        ASSERT_NE(body.GetActor(), nullptr);
+        PxU32 position = 0, velocity = 0;
+        body.GetActor()->getSolverIterationCounts(position, velocity);
+        EXPECT_EQ(position, PxU32(c.iterations));
+        EXPECT_EQ(velocity, 1u);
+        EXPECT_FLOAT_EQ(body.GetActor()->getSleepThreshold(), c.sleep);
+    }
+}
+
 } // namespace
