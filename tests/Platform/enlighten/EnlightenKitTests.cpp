@@ -72,12 +72,19 @@ struct Scene
 {
     std::vector<PrecomputedSystem> systems;
     std::vector<RadProbeSetCore*> probeSets;
+    bool ok = false;
     Scene()
     {
         std::vector<PrecomputeSystemInput> in;
         std::vector<PrecomputeProbeSetInput> probes;
         SampleScene(in, probes);
-        EXPECT_TRUE(PrecomputeScene(in, probes, systems, probeSets));
+        ok = PrecomputeScene(in, probes, systems, probeSets);
+        EXPECT_TRUE(ok);
+    }
+    // The given inputs precomputed; whether they were is `ok`.
+    Scene(const std::vector<PrecomputeSystemInput>& in, const std::vector<PrecomputeProbeSetInput>& probes)
+        : ok(PrecomputeScene(in, probes, systems, probeSets))
+    {
     }
     ~Scene()
     {
@@ -2567,9 +2574,9 @@ TEST(EnlightenPrecompute, AnOutputTexelBlendsItsFourAlbedoNeighboursBilinearly)
     const float p0[3] = {0, 0, 0}, p1[3] = {0, 0, 1}, p2[3] = {1, 0, 1}, p3[3] = {1, 0, 0};
     const float uv00[2] = {0, 0}, uv01[2] = {0, 1}, uv11[2] = {1, 1}, uv10[2] = {1, 0};
     system.m_Triangles = {Triangle(p0, p1, p2, uv00, uv01, uv11), Triangle(p0, p2, p3, uv00, uv11, uv10)};
-    std::vector<PrecomputedSystem> systems;
-    std::vector<RadProbeSetCore*> sets;
-    ASSERT_TRUE(PrecomputeScene({system}, {}, systems, sets));
+    Scene scene({system}, {});
+    ASSERT_TRUE(scene.ok);
+    std::vector<PrecomputedSystem>& systems = scene.systems;
     const RadSystemTransfer& t = *systems[0].m_Core->m_Transfer;
     ASSERT_EQ(t.m_NumPoints, 16) << "one point per albedo texel, in row order";
     const struct
@@ -2591,8 +2598,6 @@ TEST(EnlightenPrecompute, AnOutputTexelBlendsItsFourAlbedoNeighboursBilinearly)
             EXPECT_NEAR(sample.m_Weights[k], c.weights[k], 1e-6f) << c.x << "," << c.y << " corner " << k;
         }
     }
-    for (PrecomputedSystem& s : systems)
-        ReleasePrecomputedSystem(s);
 }
 
 // An 8 x 8 output over a 4 x 4 albedo grid whose only covered texels are the
@@ -2633,9 +2638,9 @@ TEST(EnlightenPrecompute, AnOutputTexelWithoutCoveredNeighboursTakesTheNearestWi
             const float a[2] = {u - 0.05f, v - 0.05f}, b[2] = {u + 0.05f, v - 0.05f}, d[2] = {u - 0.05f, v + 0.05f};
             system.m_Triangles.push_back(Triangle(pos[0], pos[1], pos[2], a, b, d));
         }
-        std::vector<PrecomputedSystem> systems;
-        std::vector<RadProbeSetCore*> sets;
-        ASSERT_TRUE(PrecomputeScene({system}, {}, systems, sets)) << c.what;
+        Scene scene({system}, {});
+        ASSERT_TRUE(scene.ok) << c.what;
+        std::vector<PrecomputedSystem>& systems = scene.systems;
         const RadSystemTransfer& t = *systems[0].m_Core->m_Transfer;
         ASSERT_EQ(t.m_NumPoints, int32_t(c.covered.size())) << c.what;
         for (const Probe& p : c.probes)
@@ -2657,8 +2662,6 @@ TEST(EnlightenPrecompute, AnOutputTexelWithoutCoveredNeighboursTakesTheNearestWi
             EXPECT_EQ(point, p.point) << c.what << " " << p.x << "," << p.y;
             EXPECT_NEAR(sum, p.point < 0 ? 0.0f : 1.0f, 1e-5f) << c.what << " " << p.x << "," << p.y;
         }
-        for (PrecomputedSystem& s : systems)
-            ReleasePrecomputedSystem(s);
     }
 }
 
@@ -2710,9 +2713,9 @@ TEST(EnlightenPrecompute, OnlyTheInputsTrianglesPlacePointsAndOnlyOnTheAtlas)
         in[0].m_OutputWidth = in[0].m_OutputHeight = 8;
         in[0].m_Materials = {Geo::GeoGuid{100, 1}};
         c.triangles(in[0].m_Triangles);
-        std::vector<PrecomputedSystem> systems;
-        std::vector<RadProbeSetCore*> sets;
-        ASSERT_TRUE(PrecomputeScene(in, {}, systems, sets)) << c.what;
+        Scene scene(in, {});
+        ASSERT_TRUE(scene.ok) << c.what;
+        std::vector<PrecomputedSystem>& systems = scene.systems;
         const InputWorkspace& points = *systems[0].m_InputWorkspace;
         EXPECT_EQ(points.m_NumPoints, c.points) << c.what;
         std::set<std::pair<int32_t, int32_t>> texels;
@@ -2724,8 +2727,6 @@ TEST(EnlightenPrecompute, OnlyTheInputsTrianglesPlacePointsAndOnlyOnTheAtlas)
             texels.insert({p.m_AlbedoX, p.m_AlbedoY});
         }
         EXPECT_EQ(texels.size(), size_t(points.m_NumPoints)) << c.what << ": one point per texel";
-        for (PrecomputedSystem& s : systems)
-            ReleasePrecomputedSystem(s);
     }
 }
 
@@ -2775,9 +2776,10 @@ TEST(EnlightenPrecompute, InsideAClosedBoxTheFormFactorsOfEachPointAddUpToOne)
     PrecomputeProbeSetInput centre;
     centre.m_ProbeSetId = kProbesId;
     centre.m_Positions = {0, 0, 0};
-    std::vector<PrecomputedSystem> systems;
-    std::vector<RadProbeSetCore*> sets;
-    ASSERT_TRUE(PrecomputeScene({ClosedCube()}, {centre}, systems, sets));
+    Scene scene({ClosedCube()}, {centre});
+    ASSERT_TRUE(scene.ok);
+    std::vector<PrecomputedSystem>& systems = scene.systems;
+    std::vector<RadProbeSetCore*>& sets = scene.probeSets;
     const InputWorkspace& points = *systems[0].m_InputWorkspace;
     const RadSystemTransfer& t = *systems[0].m_Core->m_Transfer;
     ASSERT_EQ(points.m_NumPoints, 96) << "4 x 4 points a face";
@@ -2802,10 +2804,6 @@ TEST(EnlightenPrecompute, InsideAClosedBoxTheFormFactorsOfEachPointAddUpToOne)
     for (int k = 1; k < 4; ++k)
         EXPECT_NEAR(sh[k], 0.0f, 1e-3f) << "term " << k;
     EXPECT_EQ(probe.m_EnvironmentVisibility[0], 0.0f);
-    for (PrecomputedSystem& s : systems)
-        ReleasePrecomputedSystem(s);
-    for (RadProbeSetCore* c : sets)
-        DeleteRadProbeSetCore(c);
 }
 
 // A texel belongs to the triangle that covers its centre, in the albedo
@@ -2822,9 +2820,9 @@ TEST(EnlightenPrecompute, ATexelBelongsToTheTriangleThatCoversItsCentre)
         const float p0[3] = {0, 0, 0}, p1[3] = {0, 0, 1}, p2[3] = {1, 0, 1}, p3[3] = {1, 0, 0};
         const float uv0[2] = {0, 0}, uv1[2] = {0, top}, uv2[2] = {right, top}, uv3[2] = {right, 0};
         system.m_Triangles = {Triangle(p0, p1, p2, uv0, uv1, uv2), Triangle(p0, p2, p3, uv0, uv2, uv3)};
-        std::vector<PrecomputedSystem> systems;
-        std::vector<RadProbeSetCore*> sets;
-        ASSERT_TRUE(PrecomputeScene({system}, {}, systems, sets));
+        Scene scene({system}, {});
+        ASSERT_TRUE(scene.ok);
+        std::vector<PrecomputedSystem>& systems = scene.systems;
         std::set<std::pair<int32_t, int32_t>> placed, expected;
         const InputWorkspace& points = *systems[0].m_InputWorkspace;
         for (int32_t i = 0; i < points.m_NumPoints; ++i)
@@ -2843,8 +2841,6 @@ TEST(EnlightenPrecompute, ATexelBelongsToTheTriangleThatCoversItsCentre)
                 EXPECT_EQ(systems[0].m_ChartIds[i], covered ? 1 : 0) << x << "," << y;
                 EXPECT_EQ(systems[0].m_NormalTexels[i], covered ? 0xFF80FF80u : 0u) << x << "," << y;
             }
-        for (PrecomputedSystem& s : systems)
-            ReleasePrecomputedSystem(s);
     }
 }
 
@@ -2858,9 +2854,9 @@ TEST(EnlightenPrecompute, ACollapsedTriangleFacesUpWithoutArea)
     system.m_Materials = {Geo::GeoGuid{100, 1}};
     const float p[3] = {1, 2, 3}, uv0[2] = {0, 0}, uv1[2] = {1, 0}, uv2[2] = {0, 1};
     system.m_Triangles = {Triangle(p, p, p, uv0, uv1, uv2)};
-    std::vector<PrecomputedSystem> systems;
-    std::vector<RadProbeSetCore*> sets;
-    ASSERT_TRUE(PrecomputeScene({system}, {}, systems, sets));
+    Scene scene({system}, {});
+    ASSERT_TRUE(scene.ok);
+    std::vector<PrecomputedSystem>& systems = scene.systems;
     const InputWorkspace& points = *systems[0].m_InputWorkspace;
     ASSERT_GT(points.m_NumPoints, 0);
     for (int32_t i = 0; i < points.m_NumPoints; ++i)
@@ -2873,8 +2869,6 @@ TEST(EnlightenPrecompute, ACollapsedTriangleFacesUpWithoutArea)
     // (0, 1, 0) as bytes 128, 255, 128 and an opaque alpha; (0, 0) lies
     // inside the triangle.
     EXPECT_EQ(systems[0].m_NormalTexels[0], 0xFF80FF80u);
-    for (PrecomputedSystem& s : systems)
-        ReleasePrecomputedSystem(s);
 }
 
 // Every triangle of the scene shades the sky: a probe under a wide roof
@@ -2908,15 +2902,11 @@ TEST(EnlightenPrecompute, AProbeInABoxOpenOnOneSideSeesASixthOfTheSky)
     PrecomputeProbeSetInput set;
     set.m_ProbeSetId = kProbesId;
     set.m_Positions = {0, 0, 0};
-    std::vector<PrecomputedSystem> systems;
-    std::vector<RadProbeSetCore*> sets;
-    ASSERT_TRUE(PrecomputeScene({box}, {set}, systems, sets));
+    Scene scene({box}, {set});
+    ASSERT_TRUE(scene.ok);
+    std::vector<RadProbeSetCore*>& sets = scene.probeSets;
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_NEAR(sets[0]->m_Transfer->m_EnvironmentVisibility[0], 1.0f / 6.0f, 0.02f);
-    for (PrecomputedSystem& s : systems)
-        ReleasePrecomputedSystem(s);
-    for (RadProbeSetCore* s : sets)
-        DeleteRadProbeSetCore(s);
 }
 
 TEST(EnlightenPrecompute, ARoofShadesTheSkyOfAProbeBeneathIt)
@@ -2930,9 +2920,9 @@ TEST(EnlightenPrecompute, ARoofShadesTheSkyOfAProbeBeneathIt)
     PrecomputeProbeSetInput set;
     set.m_ProbeSetId = kProbesId;
     set.m_Positions = {3, 0.5f, 3, 30, 0.5f, 0};
-    std::vector<PrecomputedSystem> systems;
-    std::vector<RadProbeSetCore*> sets;
-    ASSERT_TRUE(PrecomputeScene({roof}, {set}, systems, sets));
+    Scene scene({roof}, {set});
+    ASSERT_TRUE(scene.ok);
+    std::vector<RadProbeSetCore*>& sets = scene.probeSets;
 
     IUpdateManager* manager = CpuUpdateManager::Create(UpdateManagerProperties());
     std::vector<float> output(24, -1.0f);
@@ -2948,10 +2938,6 @@ TEST(EnlightenPrecompute, ARoofShadesTheSkyOfAProbeBeneathIt)
     EXPECT_GT(open, 0.0f);
     EXPECT_NEAR(under, 0.5f * open, 0.1f * open) << "under " << under << ", open " << open;
     manager->Release();
-    for (PrecomputedSystem& s : systems)
-        ReleasePrecomputedSystem(s);
-    for (RadProbeSetCore* s : sets)
-        DeleteRadProbeSetCore(s);
 }
 
 // The wall's directional output points where its bounce comes from: down
@@ -3003,17 +2989,14 @@ TEST(EnlightenPrecompute, AProbeFarBehindASurfaceGetsNoneOfItsLight)
     SampleScene(in, probes);
     in.resize(1); // the floor alone, facing up
     probes[0].m_Positions = {0, -30, 0, 0, -1, 0, 0, 30, 0};
-    std::vector<PrecomputedSystem> systems;
-    std::vector<RadProbeSetCore*> sets;
-    ASSERT_TRUE(PrecomputeScene(in, probes, systems, sets));
+    Scene scene(in, probes);
+    ASSERT_TRUE(scene.ok);
+    std::vector<PrecomputedSystem>& systems = scene.systems;
+    std::vector<RadProbeSetCore*>& sets = scene.probeSets;
     const RadProbeSetTransfer& t = *sets[0]->m_Transfer;
     EXPECT_EQ(t.m_TransferStart[1] - t.m_TransferStart[0], 0) << "30 below";
     EXPECT_EQ(t.m_TransferStart[2] - t.m_TransferStart[1], 0) << "1 below";
     EXPECT_EQ(t.m_TransferStart[3] - t.m_TransferStart[2], systems[0].m_InputWorkspace->m_NumPoints) << "30 above";
-    for (PrecomputedSystem& s : systems)
-        ReleasePrecomputedSystem(s);
-    for (RadProbeSetCore* c : sets)
-        DeleteRadProbeSetCore(c);
 }
 
 // A probe sitting on an input point has no direction to it: it skips that
@@ -3030,9 +3013,9 @@ TEST(EnlightenPrecompute, AProbeOnAnInputPointSkipsThatPointAndStoresOnlyFiniteT
         on = scene.systems[0].m_InputWorkspace->m_Points[0];
     }
     probes[0].m_Positions = {on.m_Position[0], on.m_Position[1], on.m_Position[2]};
-    std::vector<PrecomputedSystem> systems;
-    std::vector<RadProbeSetCore*> sets;
-    ASSERT_TRUE(PrecomputeScene(in, probes, systems, sets));
+    Scene scene(in, probes);
+    ASSERT_TRUE(scene.ok);
+    std::vector<RadProbeSetCore*>& sets = scene.probeSets;
     const RadProbeSetTransfer& t = *sets[0]->m_Transfer;
     EXPECT_GT(t.m_NumTransfers, 0) << "the wall faces the probe";
     for (int32_t e = 0; e < t.m_NumTransfers; ++e)
@@ -3042,10 +3025,6 @@ TEST(EnlightenPrecompute, AProbeOnAnInputPointSkipsThatPointAndStoresOnlyFiniteT
         for (float v : entry.m_Sh)
             EXPECT_TRUE(std::isfinite(v)) << "transfer " << e;
     }
-    for (PrecomputedSystem& s : systems)
-        ReleasePrecomputedSystem(s);
-    for (RadProbeSetCore* c : sets)
-        DeleteRadProbeSetCore(c);
 }
 
 // Two systems laid on the same floor: each point of one sits on a point of
@@ -3058,17 +3037,15 @@ TEST(EnlightenPrecompute, PointsOfTwoSystemsThatCoincideGiveEachOtherNoTransfer)
     SampleScene(in, probes);
     in[1] = in[0];
     in[1].m_SystemId = kWallId;
-    std::vector<PrecomputedSystem> systems;
-    std::vector<RadProbeSetCore*> sets;
-    ASSERT_TRUE(PrecomputeScene(in, {}, systems, sets));
+    Scene scene(in, {});
+    ASSERT_TRUE(scene.ok);
+    std::vector<PrecomputedSystem>& systems = scene.systems;
     ASSERT_EQ(systems.size(), 2u);
     for (const PrecomputedSystem& s : systems)
     {
         ASSERT_GT(s.m_InputWorkspace->m_NumPoints, 0);
         EXPECT_EQ(s.m_Core->m_Transfer->m_NumTransfers, 0);
     }
-    for (PrecomputedSystem& s : systems)
-        ReleasePrecomputedSystem(s);
 }
 
 TEST(EnlightenPrecompute, AProbeBehindTheWallGetsNoneOfTheFloorsBounce)
@@ -3077,9 +3054,10 @@ TEST(EnlightenPrecompute, AProbeBehindTheWallGetsNoneOfTheFloorsBounce)
     std::vector<PrecomputeProbeSetInput> probeInputs;
     SampleScene(in, probeInputs);
     probeInputs[0].m_Positions = {0, 1, 3, 0, 1, -1.5f}; // behind the wall, over the floor
-    std::vector<PrecomputedSystem> systems;
-    std::vector<RadProbeSetCore*> sets;
-    ASSERT_TRUE(PrecomputeScene(in, probeInputs, systems, sets));
+    Scene scene(in, probeInputs);
+    ASSERT_TRUE(scene.ok);
+    std::vector<PrecomputedSystem>& systems = scene.systems;
+    std::vector<RadProbeSetCore*>& sets = scene.probeSets;
     IUpdateManager* manager = CpuUpdateManager::Create(UpdateManagerProperties());
     std::vector<BaseSystem*> added;
     std::vector<std::vector<uint8_t>> albedo;
@@ -3104,10 +3082,6 @@ TEST(EnlightenPrecompute, AProbeBehindTheWallGetsNoneOfTheFloorsBounce)
         EXPECT_EQ(output[size_t(k)], 0.0f) << "behind the wall, coefficient " << k;
     EXPECT_GT(output[12], 0.0f) << "over the floor";
     manager->Release();
-    for (PrecomputedSystem& s : systems)
-        ReleasePrecomputedSystem(s);
-    for (RadProbeSetCore* s : sets)
-        DeleteRadProbeSetCore(s);
 }
 
 namespace
