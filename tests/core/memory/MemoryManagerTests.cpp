@@ -793,19 +793,27 @@ TEST(MemoryManagerDeathTest, TeardownFallsBackAndSetUpServesAgain)
 // size) freed is unmapped, and the next one of its size is a mapping again:
 // such buffers never stay resident in the heap after the load, and never
 // leave room there that the next load's blocks take. A scene's font file
-// (0.7 MB) is one.
+// (0.7 MB) is one. The heap may already hold free room of that size (other
+// tests of this process leave some), which serves such a block and takes it
+// back: what must never happen is room the freed block adds.
 TEST(MemoryManagerSystemHeap, LargeBlocksStayMappingsAfterOneIsFreed)
 {
     (void)Manager();
     for (const size_t size : {size_t(600) << 10, size_t(3) << 20})
         for (int round = 0; round < 3; ++round)
         {
-            const size_t mapped = mallinfo2().hblks;
+            const struct mallinfo2 before = mallinfo2();
             void* block = std::malloc(size);
             ASSERT_NE(block, nullptr);
             std::memset(block, 1, size);
-            EXPECT_EQ(mallinfo2().hblks, mapped + 1) << size << " bytes, round " << round;
+            const struct mallinfo2 held = mallinfo2();
             std::free(block);
+            const struct mallinfo2 after = mallinfo2();
+            // Taken from free room, or a mapping of its own: the heap did not grow for it.
+            EXPECT_TRUE(held.hblks == before.hblks + 1 || held.fordblks + size <= before.fordblks)
+                << size << " bytes, round " << round;
+            EXPECT_EQ(after.hblks, before.hblks) << size << " bytes, round " << round;
+            EXPECT_LE(after.fordblks, before.fordblks + (size_t(64) << 10)) << size << " bytes, round " << round;
         }
 }
 #endif
