@@ -3,6 +3,7 @@
 // each transfer kind, old stored layouts read into an object, the walk that
 // plays a clip's blob onto a hierarchy through its generic bindings, and an
 // allocation count over a scope.
+#include "Runtime/Mono/AnimationBindingRegistry.h"
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/GenericAnimationBinding.h"
 #include "Runtime/objects/serialize/CacheReader.h"
@@ -89,4 +90,29 @@ private:
 
 // The transform at a '/'-joined path below root (null when none).
 Transform* FindByPathHash(Transform& root, uint32_t pathHash);
+
+// Puts back, when it goes, the binding a kind had when it was made: a test
+// that registers its own leaves the started engine's for the tests after it.
+class AnimationBindingRestore
+{
+public:
+    explicit AnimationBindingRestore(int kind)
+        : m_Kind(kind), m_Binding(GetIAnimationBinding(kind)), m_ClassID(GetIAnimationBindingClassID(kind))
+    {
+    }
+    ~AnimationBindingRestore()
+    {
+        if (m_Binding != nullptr)
+            RegisterIAnimationBinding(m_ClassID, m_Kind, m_Binding);
+        else
+            UnregisterIAnimationBinding(m_Kind);
+    }
+    AnimationBindingRestore(const AnimationBindingRestore&) = delete;
+    AnimationBindingRestore& operator=(const AnimationBindingRestore&) = delete;
+
+private:
+    int m_Kind;
+    IAnimationBinding* m_Binding;
+    ClassID m_ClassID;
+};
 } // namespace animation_test

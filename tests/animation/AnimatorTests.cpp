@@ -591,6 +591,7 @@ TEST_F(AnimatorTest, ADestroyedRendererLeavesTheListAndTheRestDecideVisibility)
 TEST_F(AnimatorTest, MaterialValuesItAnimatesAreClearedWhenItDeactivatesAndADestroyedRendererIsForgotten)
 {
     Renderer* renderer = AddRenderer();
+    const animation_test::AnimationBindingRestore restore(kBindingRendererMaterialProperty);
     std::unique_ptr<IAnimationBinding> property(CreateRendererAnimationBinding(kBindingRendererMaterialProperty));
     RegisterIAnimationBinding(kClassRenderer, kBindingRendererMaterialProperty, property.get());
     GenericBinding glow;
@@ -614,7 +615,6 @@ TEST_F(AnimatorTest, MaterialValuesItAnimatesAreClearedWhenItDeactivatesAndADest
     EXPECT_TRUE(m_Animator->GetBoundRenderers().empty()) << "a destroyed renderer leaves the list";
     Frame(0.25f);
     EXPECT_GT(ArmX(), 0.0f);
-    UnregisterIAnimationBinding(kBindingRendererMaterialProperty);
 }
 
 // ---- root motion and callbacks --------------------------------------------------------------------------------------

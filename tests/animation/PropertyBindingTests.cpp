@@ -9,6 +9,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "tests/animation/AnimationTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,7 @@ TEST_F(PropertyBinding, UnbindableDescriptionsLeaveTheRecordEmpty)
 {
     Velto::GameObject& arm = Child("Arm", "AnimatedDial");
     Velto::GameObject& body = Child("Body", "MeshRenderer");
+    const animation_test::AnimationBindingRestore restore(kBindingRendererMaterialProperty);
     std::unique_ptr<IAnimationBinding> property(CreateRendererAnimationBinding(kBindingRendererMaterialProperty));
     RegisterIAnimationBinding(kClassRenderer, kBindingRendererMaterialProperty, property.get());
     const struct
@@ -171,7 +173,6 @@ TEST_F(PropertyBinding, UnbindableDescriptionsLeaveTheRecordEmpty)
     EXPECT_EQ(cache.BindCurve(Binding("", "Speed", kClassAnimator), Root().GetTransform(), parameter),
               kBoundValueFloat);
     EXPECT_EQ(parameter.kind, kBoundNone);
-    UnregisterIAnimationBinding(kBindingRendererMaterialProperty);
 }
 
 // A table made from one derived class must not serve another class that
@@ -193,6 +194,7 @@ TEST_F(PropertyBinding, AFieldOfOneRendererKindDoesNotBindOnAnother)
 TEST_F(PropertyBinding, ACustomBindingServesItsClass)
 {
     Velto::GameObject& body = Child("Body", "MeshRenderer");
+    const animation_test::AnimationBindingRestore restore(kBindingRendererMaterialProperty);
     std::unique_ptr<IAnimationBinding> property(CreateRendererAnimationBinding(kBindingRendererMaterialProperty));
     GenericAnimationBindingCache::RegisterAnimationBinding(kClassRenderer, kBindingRendererMaterialProperty,
                                                            property.get());
@@ -203,6 +205,5 @@ TEST_F(PropertyBinding, ACustomBindingServesItsClass)
     EXPECT_EQ(bound.kind, kBindingRendererMaterialProperty);
     EXPECT_FALSE(SetBoundCurveFloatValue(bound, 3.0f)) << "custom writes report no change";
     EXPECT_EQ(GetBoundCurveFloatValue(bound), 3.0f);
-    UnregisterIAnimationBinding(kBindingRendererMaterialProperty);
 }
 } // namespace
