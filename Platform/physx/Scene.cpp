@@ -106,6 +106,23 @@ public:
     }
 
 private:
+    // What loses a touch wakes, as when a shape it rests on goes.
+    static void WakeIfTouching(btCollisionAlgorithm& algorithm, const btCollisionObject* body0,
+                               const btCollisionObject* body1)
+    {
+        btManifoldArray manifolds;
+        algorithm.getAllContactManifolds(manifolds);
+        bool touching = false;
+        for (int i = 0; i < manifolds.size() && !touching; ++i)
+            touching = manifolds[i]->getNumContacts() > 0;
+        if (!touching)
+            return;
+        for (const btCollisionObject* object : {body0, body1})
+            if (btRigidBody* body = btRigidBody::upcast(const_cast<btCollisionObject*>(object));
+                body != nullptr && !body->isStaticOrKinematicObject())
+                body->activate(true);
+    }
+
     static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
     {
         FilteringDispatcher& self = static_cast<FilteringDispatcher&>(dispatcher);
@@ -128,6 +145,7 @@ private:
             // in place the solver would go on pushing the two apart.
             if (pair.m_algorithm != nullptr)
             {
+                WakeIfTouching(*pair.m_algorithm, body0, body1);
                 pair.m_algorithm->~btCollisionAlgorithm();
                 dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
                 pair.m_algorithm = nullptr;
@@ -530,6 +548,12 @@ PxScene* PxPhysics::createScene(const PxSceneDesc& desc)
                                                         s.configuration.get());
     s.world->setGravity(ToBt(desc.gravity));
     s.world->getSolverInfo().m_restitutionVelocityThreshold = desc.bounceThresholdVelocity;
+    // A body sleeps once its energy has stayed under its threshold for the
+    // wake counter's time. Bullet keeps that time in one global for every
+    // world: the scenes the engine makes all ask the same, so it is written
+    // only by a scene that asks another value.
+    if (desc.wakeCounterResetValue > 0 && gDeactivationTime != desc.wakeCounterResetValue)
+        gDeactivationTime = desc.wakeCounterResetValue;
     // Queries keep no manifolds between calls.
     btDefaultCollisionConstructionInfo queryPools;
     queryPools.m_defaultMaxPersistentManifoldPoolSize = 16;

@@ -3145,6 +3145,41 @@ TEST_F(PhysXStandIn, ABodyThatLosesItsTouchWakesUnlessToldNot)
     EXPECT_FALSE(ball->isSleeping()) << "the body under it went";
 }
 
+// A body at rest sleeps once its energy has stayed under its threshold for
+// the scene's wake counter time, and not before.
+TEST_F(PhysXStandIn, ARestingBodySleepsWhenItsSceneWakeCounterRunsOut)
+{
+    for (const float wakeCounter : {0.4f, 1.0f})
+    {
+        PxSceneDesc desc(physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -9.81f, 0);
+        desc.cpuDispatcher = &dispatcher;
+        desc.filterShader = &TestShader;
+        desc.wakeCounterResetValue = wakeCounter;
+        PxScene* own = physics->createScene(desc);
+        ASSERT_NE(own, nullptr);
+        std::swap(own, scene);
+        PxRigidStatic* ground =
+            AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+        PxRigidDynamic* box = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.25f, 0), PxQuat()));
+        box->createShape(PxBoxGeometry(PxVec3(0.25f, 0.25f, 0.25f)), *material, 11);
+        scene->addActor(*box);
+        // Steps of 1/60 s: at rest from the first.
+        const int steps = static_cast<int>(std::lround(wakeCounter * 60));
+        Step(steps - 6);
+        EXPECT_FALSE(box->isSleeping()) << "0.1 s before the wake counter " << wakeCounter << " s runs out";
+        Step(12);
+        EXPECT_TRUE(box->isSleeping()) << "0.1 s after the wake counter " << wakeCounter << " s ran out";
+        box->wakeUp();
+        Step(steps - 6);
+        EXPECT_FALSE(box->isSleeping()) << "woken, the wake counter " << wakeCounter << " s starts again";
+        box->release();
+        ground->release();
+        std::swap(own, scene);
+        own->release();
+    }
+}
+
 // Only a kinematic body takes a target, and losing the kinematic flag
 // drops the target it had.
 TEST_F(PhysXStandIn, OnlyKinematicBodiesKeepATarget)
