@@ -286,6 +286,9 @@ void BulletStepping(benchmark::State& state)
     btBvhTriangleMeshShape floorShape(&array, true, true);
     btVector3 inertia;
     btSphereShape(0.25f).calculateLocalInertia(1.0f, inertia);
+    // A body at rest sleeps after the engine's scenes' wake counter time
+    // (Bullet keeps it in one global, which the engine's scene sets too).
+    gDeactivationTime = 0.4f;
     for (auto _ : state)
     {
         state.PauseTiming();
