@@ -585,7 +585,7 @@ void PxRigidActor::release()
 PxTransform PxRigidActor::getGlobalPose() const
 {
     if (mImpl->body && mImpl->bodyInWorld)
-        return ToPx(mImpl->body->getWorldTransform());
+        return ToPx(mImpl->ActorPose(mImpl->body->getWorldTransform()));
     return mImpl->pose;
 }
 
@@ -595,8 +595,9 @@ void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
     const btTransform t = ToBt(pose);
     if (mImpl->body)
     {
-        mImpl->body->setWorldTransform(t);
-        mImpl->body->setInterpolationWorldTransform(t);
+        const btTransform body = mImpl->BodyPose(t);
+        mImpl->body->setWorldTransform(body);
+        mImpl->body->setInterpolationWorldTransform(body);
         if (autowake && mImpl->bodyInWorld && (mImpl->bodyFlags & PxRigidBodyFlag::eKINEMATIC) == 0)
             mImpl->body->activate(true);
     }
@@ -736,7 +737,13 @@ PxVec3 PxRigidDynamic::getMassSpaceInertiaTensor() const
 
 void PxRigidDynamic::setCMassLocalPose(const PxTransform& pose)
 {
-    mImpl->massPose = pose;
+    // The actor stays where it is; its body moves to the new centre.
+    PxScene* scene = getScene();
+    if (scene != nullptr)
+        scene->impl()->RemoveActorObjects(*this);
+    mImpl->SetMassPose(pose);
+    if (scene != nullptr)
+        scene->impl()->AddActorObjects(*this);
 }
 
 PxTransform PxRigidDynamic::getCMassLocalPose() const
@@ -810,26 +817,92 @@ void PxRigidDynamic::setSleepThreshold(PxReal threshold)
     mImpl->body->setSleepingThresholds(speed, speed);
 }
 
+namespace
+{
+// A shape's volume, for its share of a body's mass: exact for spheres,
+// boxes and capsules; other shapes by their bounds, as Bullet takes their
+// inertia.
+btScalar VolumeOf(const PxShape::Impl& s)
+{
+    switch (s.geometry.getType())
+    {
+    case PxGeometryType::eSPHERE:
+    {
+        const btScalar r = s.geometry.sphere().radius;
+        return btScalar(4.0 / 3.0) * SIMD_PI * r * r * r;
+    }
+    case PxGeometryType::eBOX:
+    {
+        const PxVec3 h = s.geometry.box().halfExtents;
+        return 8 * h.x * h.y * h.z;
+    }
+    case PxGeometryType::eCAPSULE:
+    {
+        const btScalar r = s.geometry.capsule().radius, h = s.geometry.capsule().halfHeight;
+        return SIMD_PI * r * r * (2 * h + btScalar(4.0 / 3.0) * r);
+    }
+    default:
+    {
+        btVector3 lo, hi;
+        s.bullet->getAabb(btTransform::getIdentity(), lo, hi);
+        const btVector3 e = hi - lo;
+        return e.x() * e.y() * e.z();
+    }
+    }
+}
+} // namespace
+
+// The mass spread over the simulated shapes by their volumes (one density):
+// the centre of mass where their shares balance, the inertia about it from
+// each shape's own turned into the actor's frame and moved to the centre,
+// and its principal axes as the mass pose's rotation.
 bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass)
 {
     PxRigidActor::Impl& a = *body.impl();
-    btVector3 inertia(0, 0, 0);
-    bool any = false;
+    std::vector<const PxShape::Impl*> solid;
+    btScalar volume = 0;
     for (PxShape* shape : a.shapes)
     {
         const PxShape::Impl& s = *shape->impl();
         if ((s.flags & PxShapeFlag::eSIMULATION_SHAPE) == 0 || (s.flags & PxShapeFlag::eTRIGGER_SHAPE) != 0)
             continue;
-        btVector3 local;
-        s.bullet->calculateLocalInertia(mass, local);
-        inertia += local;
-        any = true;
+        solid.push_back(&s);
+        volume += VolumeOf(s);
     }
-    if (!any)
+    if (solid.empty())
         return false;
+    const bool byVolume = volume > 0 && std::isfinite(volume);
+    auto share = [&](const PxShape::Impl& s) {
+        return byVolume ? mass * VolumeOf(s) / volume : mass / static_cast<btScalar>(solid.size());
+    };
+    btVector3 centre(0, 0, 0);
+    for (const PxShape::Impl* s : solid)
+        centre += share(*s) * ToBt(s->localPose.p);
+    if (mass > 0)
+        centre /= mass;
+    btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (const PxShape::Impl* s : solid)
+    {
+        const btScalar m = share(*s);
+        btVector3 own;
+        s->bullet->calculateLocalInertia(m, own);
+        const btMatrix3x3 turn(ToBt(s->localPose.q));
+        tensor += turn.scaled(own) * turn.transpose();
+        const btVector3 d = ToBt(s->localPose.p) - centre;
+        const btScalar dd = d.dot(d);
+        tensor += btMatrix3x3(m * (dd - d.x() * d.x()), -m * d.x() * d.y(), -m * d.x() * d.z(),
+                              -m * d.y() * d.x(), m * (dd - d.y() * d.y()), -m * d.y() * d.z(),
+                              -m * d.z() * d.x(), -m * d.z() * d.y(), m * (dd - d.z() * d.z()));
+    }
+    btMatrix3x3 axes;
+    axes.setIdentity();
+    tensor.diagonalize(axes, btScalar(1e-9), 32);
+    btQuaternion rotation;
+    axes.getRotation(rotation);
     a.mass = mass;
-    a.inertia = ToPx(inertia);
-    RebuildActor(body);
+    a.inertia = PxVec3(tensor[0][0], tensor[1][1], tensor[2][2]);
+    // Places the body at the new centre, with the new mass and inertia.
+    body.setCMassLocalPose(PxTransform(ToPx(centre), ToPx(rotation)));
     return true;
 }
 

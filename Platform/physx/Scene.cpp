@@ -330,7 +330,7 @@ void PxScene::Impl::RemoveActorObjects(PxRigidActor& actor)
     {
         a.linearVelocity = ToPx(a.body->getLinearVelocity());
         a.angularVelocity = ToPx(a.body->getAngularVelocity());
-        a.pose = ToPx(a.body->getWorldTransform());
+        a.pose = ToPx(a.ActorPose(a.body->getWorldTransform()));
         // Bullet may have put it to sleep or woken it since: the body comes
         // back as it leaves.
         a.sleeping = !a.body->isActive();
@@ -372,7 +372,8 @@ void PxScene::Impl::AddActorObjects(PxRigidActor& actor)
             continue;
         if (dynamic && !IsTrigger(*shape))
         {
-            a.compound->addChildShape(ToBt(s.localPose), s.bullet.get());
+            // Placed about the body, which sits at the centre of mass.
+            a.compound->addChildShape(a.massToActor * ToBt(s.localPose), s.bullet.get());
             s.childIndex = child++;
             continue;
         }
@@ -415,7 +416,7 @@ void PxScene::Impl::AddActorObjects(PxRigidActor& actor)
         if (child == 1 && shape->impl()->childIndex == 0)
         {
             a.bodyProxy.shape = shape;
-            if (ToBt(shape->impl()->localPose) == btTransform::getIdentity())
+            if (a.massAtOrigin && ToBt(shape->impl()->localPose) == btTransform::getIdentity())
                 bodyShape = shape->impl()->bullet.get();
         }
     body.setCollisionShape(bodyShape);
@@ -424,8 +425,8 @@ void PxScene::Impl::AddActorObjects(PxRigidActor& actor)
     body.setMassProps(kinematic ? 0 : a.mass, kinematic ? btVector3(0, 0, 0) : ToBt(a.inertia));
     body.setCollisionFlags(kinematic ? (body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT)
                                      : (body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT));
-    body.setWorldTransform(pose);
-    body.setInterpolationWorldTransform(pose);
+    body.setWorldTransform(a.BodyPose(pose));
+    body.setInterpolationWorldTransform(a.BodyPose(pose));
     body.setLinearVelocity(ToBt(a.linearVelocity));
     body.setAngularVelocity(ToBt(a.angularVelocity));
     body.setDamping(a.linearDamping, a.angularDamping);
@@ -713,7 +714,7 @@ void StepTask::run()
         PxRigidActor::Impl& a = *b.actor->impl();
         if (a.hasTarget)
         {
-            a.body->setWorldTransform(ToBt(a.target));
+            a.body->setWorldTransform(a.BodyPose(ToBt(a.target)));
             a.body->getMotionState();
             a.hasTarget = false;
         }
@@ -805,7 +806,7 @@ void PxScene::Impl::SyncAfterStep()
         if (!b.simObjects)
             continue;
         // The simulation's own objects (triggers) follow at once.
-        const btTransform& pose = b.body->getWorldTransform();
+        const btTransform pose = b.actor->impl()->ActorPose(b.body->getWorldTransform());
         for (PxShape* shape : b.actor->impl()->shapes)
         {
             PxShape::Impl& s = *shape->impl();
@@ -831,7 +832,7 @@ void PxScene::Impl::MoveLaggingQueryObjects()
     {
         PxRigidActor::Impl& a = *actor->impl();
         bodies[a.bodySlot].lagSlot = -1;
-        const btTransform& pose = a.body->getWorldTransform();
+        const btTransform pose = a.ActorPose(a.body->getWorldTransform());
         for (PxShape* shape : a.shapes)
         {
             PxShape::Impl& s = *shape->impl();

@@ -273,9 +273,10 @@ struct SuspensionLine
 
 SuspensionLine LineOf(const PxRigidDynamic& actor, const PxVehicleWheelsSimData::Wheel& w)
 {
+    // A wheel's centre is given from the body's centre of mass.
     const PxTransform pose = actor.getGlobalPose();
     const PxVec3 dir = Rotate(pose.q, w.travelDirection);
-    const PxVec3 centre = Add(pose.p, Rotate(pose.q, w.centreOffset));
+    const PxVec3 centre = Add(pose.p, Rotate(pose.q, Add(actor.getCMassLocalPose().p, w.centreOffset)));
     const PxVec3 start = Add(centre, Scale(dir, -w.suspension.mMaxCompression));
     return {start, dir, w.suspension.mMaxCompression + w.suspension.mMaxDroop + w.wheel.mRadius};
 }

@@ -121,7 +121,25 @@ struct PxRigidActor::Impl
     int bodySlot = -1;
     PxReal mass = 1;
     PxVec3 inertia{1, 1, 1};
+    // The centre of mass and the inertia's axes in the actor's frame. Bullet's
+    // body sits there: the actor's pose is the body's times its inverse.
     PxTransform massPose;
+    btTransform massToActor = btTransform::getIdentity();
+    bool massAtOrigin = true;
+    void SetMassPose(const PxTransform& pose)
+    {
+        massPose = pose;
+        massToActor = ToBt(pose).inverse();
+        massAtOrigin = ToBt(pose) == btTransform::getIdentity();
+    }
+    btTransform BodyPose(const btTransform& actorPose) const
+    {
+        return massAtOrigin ? actorPose : actorPose * ToBt(massPose);
+    }
+    btTransform ActorPose(const btTransform& bodyPose) const
+    {
+        return massAtOrigin ? bodyPose : bodyPose * massToActor;
+    }
     PxVec3 linearVelocity, angularVelocity;
     PxReal linearDamping = 0, angularDamping = 0.05f;
     PxU32 bodyFlags = 0;

@@ -2764,6 +2764,12 @@ TEST_F(PhysXStandIn, WheelRaysGoThroughThePreFilterAndGiveTheWheelResults)
     PxVehicleUpdates(1.0f / 60, PxVec3(0, -9.81f, 0), *friction, 1, &vehicle, &twoOfThree);
     EXPECT_NEAR(roomForTwo[1].suspLineStart.x, 3.0f, 1e-5f);
     EXPECT_EQ(roomForTwo[2].suspLineLength, 123.0f);
+    // A wheel's centre is given from the centre of mass: moving the centre
+    // moves the ray's start with it.
+    body->setCMassLocalPose(PxTransform(PxVec3(0.5f, 0.1f, 0), PxQuat()));
+    PxVehicleUpdates(1.0f / 60, PxVec3(0, -9.81f, 0), *friction, 1, &vehicle, &twoOfThree);
+    EXPECT_NEAR(roomForTwo[0].suspLineStart.y, 0.4f, 1e-5f);
+    EXPECT_NEAR(roomForTwo[1].suspLineStart.x, 3.5f, 1e-5f);
 
     friction->release();
     query->release();
@@ -2996,6 +3002,114 @@ TEST_F(PhysXStandIn, SpreadingAMassNeedsASolidShape)
     EXPECT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 3));
     EXPECT_EQ(body->getMass(), 3.0f);
     EXPECT_NEAR(body->getMassSpaceInertiaTensor().y, 0.4f * 3 * 0.25f, 1e-5f);
+    body->release();
+}
+
+// A mass spreads over a body's solid shapes by their volumes (one density):
+// the centre of mass where the shares balance, and the inertia about it,
+// each shape's own turned into the body's frame and moved by m d^2, given on
+// its principal axes (the mass pose's rotation turns them into the body).
+TEST_F(PhysXStandIn, AMassSpreadsOverTheShapesByVolume)
+{
+    const float pi = 3.14159265f;
+    const float ball = 4.0f / 3.0f * pi * 0.125f; // radius 0.5
+    const float cube = 1.0f;                      // half extents 0.5
+    // Of 3 kg, the ball's share and the cube's, by volume.
+    const float mBall = 3 * ball / (ball + cube), mCube = 3 * cube / (ball + cube);
+    const float cubeOwn = mCube / 3 * (0.25f + 0.25f);
+    const float comX = mCube * 2 / 3;
+    const PxQuat quarterAboutZ(0, 0, std::sin(pi / 4), std::cos(pi / 4));
+    struct Shape
+    {
+        bool isBox;
+        PxVec3 size; // radius in x, or half extents
+        PxTransform at;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<Shape> shapes;
+        PxVec3 centre;
+        PxVec3 tensor; // the diagonal of the inertia in the body's frame (no products)
+    } cases[] = {
+        {"one ball at the origin", {{false, PxVec3(0.5f, 0, 0), PxTransform(PxVec3(0, 0, 0), PxQuat())}},
+         PxVec3(0, 0, 0), PxVec3(0.4f * 3 * 0.25f, 0.4f * 3 * 0.25f, 0.4f * 3 * 0.25f)},
+        {"two balls either side on x",
+         {{false, PxVec3(0.5f, 0, 0), PxTransform(PxVec3(-1, 0, 0), PxQuat())},
+          {false, PxVec3(0.5f, 0, 0), PxTransform(PxVec3(1, 0, 0), PxQuat())}},
+         PxVec3(0, 0, 0),
+         PxVec3(2 * 0.4f * 1.5f * 0.25f, 2 * (0.4f * 1.5f * 0.25f + 1.5f), 2 * (0.4f * 1.5f * 0.25f + 1.5f))},
+        {"a ball and a cube two apart",
+         {{false, PxVec3(0.5f, 0, 0), PxTransform(PxVec3(0, 0, 0), PxQuat())},
+          {true, PxVec3(0.5f, 0.5f, 0.5f), PxTransform(PxVec3(2, 0, 0), PxQuat())}},
+         PxVec3(comX, 0, 0),
+         PxVec3(0.4f * mBall * 0.25f + cubeOwn,
+                0.4f * mBall * 0.25f + mBall * comX * comX + cubeOwn + mCube * (2 - comX) * (2 - comX),
+                0.4f * mBall * 0.25f + mBall * comX * comX + cubeOwn + mCube * (2 - comX) * (2 - comX))},
+        {"a long box turned a quarter about z, off the origin",
+         {{true, PxVec3(1, 0.5f, 0.25f), PxTransform(PxVec3(0, 3, 0), quarterAboutZ)}}, PxVec3(0, 3, 0),
+         // Its long side lies along y now.
+         PxVec3(3.0f / 3 * (1 + 0.0625f), 3.0f / 3 * (0.25f + 0.0625f), 3.0f / 3 * (1 + 0.25f))},
+    };
+    for (const auto& c : cases)
+    {
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+        for (const Shape& shape : c.shapes)
+        {
+            PxShape* made = shape.isBox ? body->createShape(PxBoxGeometry(shape.size), *material, 11)
+                                        : body->createShape(PxSphereGeometry(shape.size.x), *material, 11);
+            made->setLocalPose(shape.at);
+        }
+        ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 3)) << c.what;
+        EXPECT_EQ(body->getMass(), 3.0f) << c.what;
+        const PxTransform pose = body->getCMassLocalPose();
+        EXPECT_NEAR(pose.p.x, c.centre.x, 1e-4f) << c.what;
+        EXPECT_NEAR(pose.p.y, c.centre.y, 1e-4f) << c.what;
+        EXPECT_NEAR(pose.p.z, c.centre.z, 1e-4f) << c.what;
+        // R diag(I) R^T, back in the body's frame.
+        const PxVec3 i3 = body->getMassSpaceInertiaTensor();
+        const PxQuat& q = pose.q;
+        const float r[3][3] = {
+            {1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y - q.z * q.w), 2 * (q.x * q.z + q.y * q.w)},
+            {2 * (q.x * q.y + q.z * q.w), 1 - 2 * (q.x * q.x + q.z * q.z), 2 * (q.y * q.z - q.x * q.w)},
+            {2 * (q.x * q.z - q.y * q.w), 2 * (q.y * q.z + q.x * q.w), 1 - 2 * (q.x * q.x + q.y * q.y)}};
+        const float own[3] = {i3.x, i3.y, i3.z};
+        const float expected[3] = {c.tensor.x, c.tensor.y, c.tensor.z};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+            {
+                float t = 0;
+                for (int k = 0; k < 3; ++k)
+                    t += r[i][k] * own[k] * r[j][k];
+                EXPECT_NEAR(t, i == j ? expected[i] : 0.0f, 1e-3f) << c.what << ", " << i << j;
+            }
+        body->release();
+    }
+}
+
+// A body whose centre of mass is off its origin turns about that centre;
+// setting the centre leaves the body where it is.
+TEST_F(PhysXStandIn, ABodyTurnsAboutItsCentreOfMass)
+{
+    scene->setGravity(PxVec3(0, 0, 0));
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0), PxQuat()));
+    body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    scene->addActor(*body);
+    body->setAngularDamping(0);
+    body->setCMassLocalPose(PxTransform(PxVec3(1, 0, 0), PxQuat()));
+    EXPECT_EQ(body->getCMassLocalPose().p.x, 1.0f);
+    EXPECT_NEAR(body->getGlobalPose().p.x, 0.0f, 1e-6f) << "the body stays where it is";
+    // A quarter turn a second about z, for a second: the origin, one to the
+    // centre's left, goes round it to one below it.
+    body->setAngularVelocity(PxVec3(0, 0, 3.14159265f / 2));
+    Step(60);
+    const PxTransform pose = body->getGlobalPose();
+    EXPECT_NEAR(pose.p.x, 1.0f, 0.02f);
+    EXPECT_NEAR(pose.p.y, -1.0f, 0.02f);
+    EXPECT_NEAR(pose.p.z, 0.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(pose.q.z), std::sin(3.14159265f / 4), 0.01f) << "turned a quarter about z";
+    const PxVec3 v = body->getLinearVelocity();
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 0.0f, 1e-3f) << "the centre of mass stays put";
     body->release();
 }
 
