@@ -524,6 +524,8 @@ std::unique_ptr<btCollisionShape> MakeBulletShape(const PxGeometry& geometry)
                                                         static_cast<int>(sizeof(PxVec3)));
         hull->setLocalScaling(ToBt(c.scale.scale));
         hull->setMargin(0);
+        // Its bounds were taken with the default margin: again without it.
+        hull->recalcLocalAabb();
         return hull;
     }
     case PxGeometryType::eTRIANGLEMESH:

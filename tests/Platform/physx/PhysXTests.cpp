@@ -743,6 +743,38 @@ TEST_F(PhysXStandIn, ASuppressedShapePairOfATouchingBodyReportsNothing)
     own->release();
 }
 
+// A pair a filter change lets go wakes its sleeping body only if the two
+// touched: a resting ball whose bounds overlap a turned box's but which
+// does not touch it sleeps on; once it loses the ground, it wakes.
+TEST_F(PhysXStandIn, APairLetGoWakesItsBodyOnlyIfTheyTouched)
+{
+    PxRigidStatic* ground = AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    // A cube turned 45 degrees about z, a third of a metre from the ball,
+    // its bounds over the ball's.
+    const float sHalf = std::sin(3.14159265f / 8), cHalf = std::cos(3.14159265f / 8);
+    PxRigidStatic* beside = AddStatic(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)),
+                                    PxTransform(PxVec3(1.2f, 1.2f, 0), PxQuat(0, 0, sHalf, cHalf)));
+    PxShape* besideShape;
+    beside->getShapes(&besideShape, 1);
+    besideShape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    PxShape* groundShape;
+    ground->getShapes(&groundShape, 1);
+    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.5f, 0), PxQuat()));
+    PxShape* ballShape = ball->createShape(PxSphereGeometry(0.5f), *material, 11);
+    scene->addActor(*ball);
+    Step(60);
+    ASSERT_TRUE(ball->isSleeping()) << "at rest on the ground";
+    ballShape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    Step(2);
+    EXPECT_TRUE(ball->isSleeping()) << "the pair let go did not touch";
+    groundShape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    Step(2);
+    EXPECT_FALSE(ball->isSleeping()) << "the ground's pair let go touched";
+    ball->release();
+    beside->release();
+    ground->release();
+}
+
 TEST_F(PhysXStandIn, APairIsJudgedAgainWhenFilterDataChangeWhileItLasts)
 {
     // A ball resting on the ground keeps its pair; once both shapes carry
@@ -3007,84 +3039,134 @@ TEST_F(PhysXStandIn, SpreadingAMassNeedsASolidShape)
 
 // A mass spreads over a body's solid shapes by their volumes (one density):
 // the centre of mass where the shares balance, and the inertia about it,
-// each shape's own turned into the body's frame and moved by m d^2, given on
-// its principal axes (the mass pose's rotation turns them into the body).
+// each shape's own turned into the body's frame and moved by
+// m (|d|^2 E - d d^T), given on its principal axes (the mass pose's rotation
+// turns them into the body's frame). A hull counts as the box of its bounds.
 TEST_F(PhysXStandIn, AMassSpreadsOverTheShapesByVolume)
 {
+    std::vector<PxVec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.emplace_back((i & 1) ? 2.0f : -2.0f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 1.0f : -1.0f);
+    PxConvexMeshDesc hullDesc;
+    hullDesc.points = {8, sizeof(PxVec3), corners.data()};
+    MemoryOut out;
+    ASSERT_TRUE(cooking->cookConvexMesh(hullDesc, out));
+    MemoryIn in(out.bytes);
+    PxConvexMesh* hull = physics->createConvexMesh(in);
+    ASSERT_NE(hull, nullptr);
+
     const float pi = 3.14159265f;
-    const float ball = 4.0f / 3.0f * pi * 0.125f; // radius 0.5
-    const float cube = 1.0f;                      // half extents 0.5
-    // Of 3 kg, the ball's share and the cube's, by volume.
-    const float mBall = 3 * ball / (ball + cube), mCube = 3 * cube / (ball + cube);
-    const float cubeOwn = mCube / 3 * (0.25f + 0.25f);
-    const float comX = mCube * 2 / 3;
-    const PxQuat quarterAboutZ(0, 0, std::sin(pi / 4), std::cos(pi / 4));
+    enum Kind
+    {
+        kBall,
+        kBox,
+        kHull
+    };
     struct Shape
     {
-        bool isBox;
-        PxVec3 size; // radius in x, or half extents
+        Kind kind;
+        PxVec3 size; // a ball's radius in x, a box's half extents
         PxTransform at;
     };
+    const PxQuat quarterAboutZ(0, 0, std::sin(pi / 4), std::cos(pi / 4));
+    const PxVec3 hullHalf(2, 0.5f, 1);
     const struct
     {
         const char* what;
         std::vector<Shape> shapes;
-        PxVec3 centre;
-        PxVec3 tensor; // the diagonal of the inertia in the body's frame (no products)
     } cases[] = {
-        {"one ball at the origin", {{false, PxVec3(0.5f, 0, 0), PxTransform(PxVec3(0, 0, 0), PxQuat())}},
-         PxVec3(0, 0, 0), PxVec3(0.4f * 3 * 0.25f, 0.4f * 3 * 0.25f, 0.4f * 3 * 0.25f)},
+        {"one ball at the origin", {{kBall, PxVec3(0.5f, 0, 0), PxTransform(PxVec3(0, 0, 0), PxQuat())}}},
         {"two balls either side on x",
-         {{false, PxVec3(0.5f, 0, 0), PxTransform(PxVec3(-1, 0, 0), PxQuat())},
-          {false, PxVec3(0.5f, 0, 0), PxTransform(PxVec3(1, 0, 0), PxQuat())}},
-         PxVec3(0, 0, 0),
-         PxVec3(2 * 0.4f * 1.5f * 0.25f, 2 * (0.4f * 1.5f * 0.25f + 1.5f), 2 * (0.4f * 1.5f * 0.25f + 1.5f))},
-        {"a ball and a cube two apart",
-         {{false, PxVec3(0.5f, 0, 0), PxTransform(PxVec3(0, 0, 0), PxQuat())},
-          {true, PxVec3(0.5f, 0.5f, 0.5f), PxTransform(PxVec3(2, 0, 0), PxQuat())}},
-         PxVec3(comX, 0, 0),
-         PxVec3(0.4f * mBall * 0.25f + cubeOwn,
-                0.4f * mBall * 0.25f + mBall * comX * comX + cubeOwn + mCube * (2 - comX) * (2 - comX),
-                0.4f * mBall * 0.25f + mBall * comX * comX + cubeOwn + mCube * (2 - comX) * (2 - comX))},
+         {{kBall, PxVec3(0.5f, 0, 0), PxTransform(PxVec3(-1, 0, 0), PxQuat())},
+          {kBall, PxVec3(0.5f, 0, 0), PxTransform(PxVec3(1, 0, 0), PxQuat())}}},
+        {"a ball and a cube off it on every axis",
+         {{kBall, PxVec3(0.5f, 0, 0), PxTransform(PxVec3(0, 0, 0), PxQuat())},
+          {kBox, PxVec3(0.5f, 0.5f, 0.5f), PxTransform(PxVec3(2, 1, 0.5f), PxQuat())}}},
         {"a long box turned a quarter about z, off the origin",
-         {{true, PxVec3(1, 0.5f, 0.25f), PxTransform(PxVec3(0, 3, 0), quarterAboutZ)}}, PxVec3(0, 3, 0),
-         // Its long side lies along y now.
-         PxVec3(3.0f / 3 * (1 + 0.0625f), 3.0f / 3 * (0.25f + 0.0625f), 3.0f / 3 * (1 + 0.25f))},
+         {{kBox, PxVec3(1, 0.5f, 0.25f), PxTransform(PxVec3(0, 3, 0), quarterAboutZ)}}},
+        {"a ball and a hull above it",
+         {{kBall, PxVec3(0.5f, 0, 0), PxTransform(PxVec3(0, 0, 0), PxQuat())},
+          {kHull, hullHalf, PxTransform(PxVec3(1, 0, 3), PxQuat())}}},
+    };
+    // What each shape holds of 3 kg, and its own inertia on its own axes.
+    auto volumeOf = [&](const Shape& s) {
+        return s.kind == kBall ? 4.0f / 3.0f * pi * s.size.x * s.size.x * s.size.x : 8 * s.size.x * s.size.y * s.size.z;
+    };
+    auto ownInertia = [&](const Shape& s, float m) {
+        if (s.kind == kBall)
+            return PxVec3(0.4f * m * s.size.x * s.size.x, 0.4f * m * s.size.x * s.size.x,
+                          0.4f * m * s.size.x * s.size.x);
+        const PxVec3 h = s.size;
+        return PxVec3(m / 3 * (h.y * h.y + h.z * h.z), m / 3 * (h.x * h.x + h.z * h.z), m / 3 * (h.x * h.x + h.y * h.y));
+    };
+    auto matrixOf = [](const PxQuat& q, float r[3][3]) {
+        const float m[3][3] = {
+            {1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y - q.z * q.w), 2 * (q.x * q.z + q.y * q.w)},
+            {2 * (q.x * q.y + q.z * q.w), 1 - 2 * (q.x * q.x + q.z * q.z), 2 * (q.y * q.z - q.x * q.w)},
+            {2 * (q.x * q.z - q.y * q.w), 2 * (q.y * q.z + q.x * q.w), 1 - 2 * (q.x * q.x + q.y * q.y)}};
+        std::memcpy(r, m, sizeof m);
     };
     for (const auto& c : cases)
     {
         PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+        float volume = 0;
         for (const Shape& shape : c.shapes)
         {
-            PxShape* made = shape.isBox ? body->createShape(PxBoxGeometry(shape.size), *material, 11)
-                                        : body->createShape(PxSphereGeometry(shape.size.x), *material, 11);
+            PxShape* made = shape.kind == kBox    ? body->createShape(PxBoxGeometry(shape.size), *material, 11)
+                            : shape.kind == kBall ? body->createShape(PxSphereGeometry(shape.size.x), *material, 11)
+                                                  : body->createShape(PxConvexMeshGeometry(hull, PxMeshScale(PxVec3(1, 1, 1), PxQuat())),
+                                                                      *material, 11);
             made->setLocalPose(shape.at);
+            volume += volumeOf(shape);
         }
+        PxVec3 centre(0, 0, 0);
+        for (const Shape& shape : c.shapes)
+        {
+            const float m = 3 * volumeOf(shape) / volume;
+            centre = PxVec3(centre.x + m * shape.at.p.x / 3, centre.y + m * shape.at.p.y / 3,
+                            centre.z + m * shape.at.p.z / 3);
+        }
+        float expected[3][3] = {};
+        for (const Shape& shape : c.shapes)
+        {
+            const float m = 3 * volumeOf(shape) / volume;
+            const PxVec3 own = ownInertia(shape, m);
+            const float ownAxes[3] = {own.x, own.y, own.z};
+            float r[3][3];
+            matrixOf(shape.at.q, r);
+            const float d[3] = {shape.at.p.x - centre.x, shape.at.p.y - centre.y, shape.at.p.z - centre.z};
+            const float dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                {
+                    for (int k = 0; k < 3; ++k)
+                        expected[i][j] += r[i][k] * ownAxes[k] * r[j][k];
+                    expected[i][j] += m * ((i == j ? dd : 0) - d[i] * d[j]);
+                }
+        }
+
         ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 3)) << c.what;
         EXPECT_EQ(body->getMass(), 3.0f) << c.what;
         const PxTransform pose = body->getCMassLocalPose();
-        EXPECT_NEAR(pose.p.x, c.centre.x, 1e-4f) << c.what;
-        EXPECT_NEAR(pose.p.y, c.centre.y, 1e-4f) << c.what;
-        EXPECT_NEAR(pose.p.z, c.centre.z, 1e-4f) << c.what;
+        EXPECT_NEAR(pose.p.x, centre.x, 1e-4f) << c.what;
+        EXPECT_NEAR(pose.p.y, centre.y, 1e-4f) << c.what;
+        EXPECT_NEAR(pose.p.z, centre.z, 1e-4f) << c.what;
         // R diag(I) R^T, back in the body's frame.
         const PxVec3 i3 = body->getMassSpaceInertiaTensor();
-        const PxQuat& q = pose.q;
-        const float r[3][3] = {
-            {1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y - q.z * q.w), 2 * (q.x * q.z + q.y * q.w)},
-            {2 * (q.x * q.y + q.z * q.w), 1 - 2 * (q.x * q.x + q.z * q.z), 2 * (q.y * q.z - q.x * q.w)},
-            {2 * (q.x * q.z - q.y * q.w), 2 * (q.y * q.z + q.x * q.w), 1 - 2 * (q.x * q.x + q.y * q.y)}};
-        const float own[3] = {i3.x, i3.y, i3.z};
-        const float expected[3] = {c.tensor.x, c.tensor.y, c.tensor.z};
+        const float principal[3] = {i3.x, i3.y, i3.z};
+        float r[3][3];
+        matrixOf(pose.q, r);
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
             {
                 float t = 0;
                 for (int k = 0; k < 3; ++k)
-                    t += r[i][k] * own[k] * r[j][k];
-                EXPECT_NEAR(t, i == j ? expected[i] : 0.0f, 1e-3f) << c.what << ", " << i << j;
+                    t += r[i][k] * principal[k] * r[j][k];
+                EXPECT_NEAR(t, expected[i][j], 2e-3f) << c.what << ", " << i << j;
             }
         body->release();
     }
+    hull->release();
 }
 
 // A body whose centre of mass is off its origin turns about that centre;
