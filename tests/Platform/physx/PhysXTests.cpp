@@ -270,6 +270,22 @@ protected:
         return physics->createTriangleMesh(in);
     }
 
+    // A hull of the box of these half extents, cooked and made; null when
+    // either fails.
+    PxConvexMesh* BoxHull(const PxVec3& half)
+    {
+        std::vector<PxVec3> corners;
+        for (int i = 0; i < 8; ++i)
+            corners.emplace_back((i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z);
+        PxConvexMeshDesc desc;
+        desc.points = {8, sizeof(PxVec3), corners.data()};
+        MemoryOut out;
+        if (!cooking->cookConvexMesh(desc, out))
+            return nullptr;
+        MemoryIn in(out.bytes);
+        return physics->createConvexMesh(in);
+    }
+
     PxRigidStatic* AddStatic(const PxGeometry& g, const PxTransform& pose, PxShapeFlags flags = 11)
     {
         PxRigidStatic* actor = physics->createRigidStatic(pose);
@@ -1105,15 +1121,7 @@ TEST_F(PhysXStandIn, AMeshScaleStretchesEachAxisOnItsOwn)
 // ray down each axis meets the hull's face on that axis.
 TEST_F(PhysXStandIn, AHullShapeMeetsRaysAtItsOwnFacesOnEachAxis)
 {
-    std::vector<PxVec3> corners;
-    for (int i = 0; i < 8; ++i)
-        corners.emplace_back((i & 1) ? 2.0f : -2.0f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 1.0f : -1.0f);
-    PxConvexMeshDesc desc;
-    desc.points = {8, sizeof(PxVec3), corners.data()};
-    MemoryOut out;
-    ASSERT_TRUE(cooking->cookConvexMesh(desc, out));
-    MemoryIn in(out.bytes);
-    PxConvexMesh* hull = physics->createConvexMesh(in);
+    PxConvexMesh* hull = BoxHull(PxVec3(2, 0.5f, 1));
     ASSERT_NE(hull, nullptr);
     for (const PxVec3 scale : {PxVec3(1, 1, 1), PxVec3(1, 2, 3)})
     {
@@ -3044,17 +3052,9 @@ TEST_F(PhysXStandIn, SpreadingAMassNeedsASolidShape)
 // turns them into the body's frame). A hull counts as the box of its bounds.
 TEST_F(PhysXStandIn, AMassSpreadsOverTheShapesByVolume)
 {
-    std::vector<PxVec3> corners;
-    for (int i = 0; i < 8; ++i)
-        corners.emplace_back((i & 1) ? 2.0f : -2.0f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 1.0f : -1.0f);
-    PxConvexMeshDesc hullDesc;
-    hullDesc.points = {8, sizeof(PxVec3), corners.data()};
-    MemoryOut out;
-    ASSERT_TRUE(cooking->cookConvexMesh(hullDesc, out));
-    MemoryIn in(out.bytes);
-    PxConvexMesh* hull = physics->createConvexMesh(in);
+    const PxVec3 hullHalf(2, 0.5f, 1);
+    PxConvexMesh* hull = BoxHull(hullHalf);
     ASSERT_NE(hull, nullptr);
-
     const float pi = 3.14159265f;
     enum Kind
     {
@@ -3069,7 +3069,6 @@ TEST_F(PhysXStandIn, AMassSpreadsOverTheShapesByVolume)
         PxTransform at;
     };
     const PxQuat quarterAboutZ(0, 0, std::sin(pi / 4), std::cos(pi / 4));
-    const PxVec3 hullHalf(2, 0.5f, 1);
     const struct
     {
         const char* what;
