@@ -249,6 +249,19 @@ TEST_F(ClothTest, InitializeBuildsAPlatformClothWithTheParameters)
     EXPECT_EQ(ClothActors(), 1u);
     EXPECT_EQ(px->getNbParticles(), 6u);
     EXPECT_TRUE(cloth.HasFixedParticles());
+    {
+        // The particle records: the welded positions, inverse mass 0 where
+        // the max distance is 0 and 1 where it is above.
+        PxClothParticleData* data = px->lockParticleData(PxClothParticleDataFlag::eREAD);
+        ASSERT_NE(data, nullptr);
+        for (int i = 0; i < 6; ++i)
+        {
+            const PxClothParticle& p = data->particles[i];
+            EXPECT_EQ(Vector3f(p.pos.x, p.pos.y, p.pos.z), cloth.GetParticlePositions()[size_t(i)]) << i;
+            EXPECT_EQ(p.invWeight, i < 3 ? 0.0f : 1.0f) << i;
+        }
+        data->unlock();
+    }
     EXPECT_NE(px->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY, 0u);
     EXPECT_NE(px->getClothFlags() & PxClothFlag::eSWEPT_CONTACT, 0u);
     EXPECT_FLOAT_EQ(px->getTetherConfig().stiffness, 1.0f) << "tethers with fixed particles";
@@ -469,6 +482,31 @@ TEST_F(ClothTest, SkinningThroughTheModuleSimulatesWithinTheMaxDistanceAndWrites
     Velto::GameObject& other = Make("Other", Vector3f(0, 0, 0), {kClassSphereCollider});
     physics().UpdateClothSkinning(Get<SphereCollider>(other), &vertices[0].position, nullptr, sizeof(SkinnedVertex),
                                   true);
+    cloth.ReleaseCloth();
+}
+
+// The fabric holds every triangle of the mesh: with no distance limit the
+// free row hangs from the fixed one by the sheet's edges (rest length 1),
+// the last triangle's corner as well as the first's.
+TEST_F(ClothTest, TheFreeRowHangsOnEveryEdgeOfTheFabric)
+{
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 3.4028235e38f);
+    cloth.Initialize();
+    ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+    const Vector3f rest[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+    Vector3f positions[6];
+    std::copy(rest, rest + 6, positions);
+    cloth.RequestReset();
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), false);
+    StepClothScene(60);
+    std::copy(rest, rest + 6, positions);
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), true);
+    for (int i = 3; i < 6; ++i)
+    {
+        EXPECT_LT(positions[i].y, -0.3f) << "free particle " << i << " swings down";
+        EXPECT_NEAR(Magnitude(positions[i] - positions[i - 3]), 1.0f, 0.05f) << "particle " << i << " on its edge";
+    }
+    EXPECT_NEAR(Magnitude(positions[5] - positions[4]), 1.0f, 0.05f);
     cloth.ReleaseCloth();
 }
 
