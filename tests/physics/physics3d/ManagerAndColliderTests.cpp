@@ -1215,3 +1215,70 @@ TEST_F(PhysicsManagerTest, AManagerTakesTheScenesReportsAndLetsGoOfOnlyItsOwn)
     EXPECT_EQ(GetPhysicsScene()->getSimulationEventCallback(), &manager()) << "not the destroyed one's";
 }
 } // namespace
+
+namespace
+{
+// Without a shape every shape operation of every collider kind leaves the
+// collider as it was: nothing made, no actor, no message.
+TEST_F(ColliderTest, ShapeOperationsOfAColliderWithoutAShapeDoNothing)
+{
+    for (ClassID kind : {kClassSphereCollider, kClassCapsuleCollider, kClassMeshCollider})
+    {
+        SCOPED_TRACE(kind);
+        Velto::GameObject& go = Make("Idle", Vector3f(1, 2, 3), {});
+        AddComponent(go, kind, nullptr, nullptr);
+        Collider& c = *static_cast<Collider*>(go.FindComponentDerivedFrom(kind));
+        if (kind == kClassMeshCollider)
+            static_cast<MeshCollider&>(c).m_Mesh = &MakeFloorMesh(1);
+        c.SetEnabled(false);
+        ASSERT_EQ(c.GetShape(), nullptr);
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        c.UpdateShapeGeometry();
+        c.SetShapePose();
+        c.TransformChanged(kPositionChanged | kRotationChanged | kScaleChanged | kParentChanged);
+        c.RefreshLayer();
+        c.SetIsTrigger(false);
+        c.SetMaterial(0);
+        c.SetMessageInterest(kAsksCollisionStay | kAsksTriggerStay);
+        c.RecreateShape();
+        c.ReleaseShape();
+        c.NotifyBodyShapesChanged();
+        if (auto* capsule = dynamic_cast<CapsuleCollider*>(&c))
+            capsule->SetHeight(7);
+        if (auto* sphere = dynamic_cast<SphereCollider*>(&c))
+        {
+            sphere->SetRadius(2);
+            sphere->SetCenter(Vector3f(0, 1, 0));
+        }
+        EXPECT_EQ(c.GetShape(), nullptr);
+        EXPECT_EQ(c.GetAttachedRigidbody(), nullptr);
+        EXPECT_EQ(GetPhysicsScene()->getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC), 0u);
+        EXPECT_TRUE(log.Entries().empty()) << log.ConsoleText();
+        const AABB bounds = c.GetBounds();
+        EXPECT_EQ(bounds.m_Center, Vector3f(1, 2, 3));
+        EXPECT_EQ(bounds.m_Extent, Vector3f(0, 0, 0));
+    }
+}
+
+// A sphere's centre or radius set to the value it has changes nothing: the
+// body it sits on sleeps on. A new centre moves the shape on the body and
+// wakes it.
+TEST_F(ColliderTest, TheSameCentreLeavesTheBodyAsleepAndANewOneWakesIt)
+{
+    Velto::GameObject& go = Make("Ball", Vector3f(0, 5, 0), {kClassRigidbody, kClassSphereCollider});
+    SphereCollider& s = Get<SphereCollider>(go);
+    Rigidbody& body = Get<Rigidbody>(go);
+    ASSERT_NE(s.GetShape(), nullptr);
+    ASSERT_EQ(s.GetAttachedRigidbody(), &body);
+    s.SetCenter(Vector3f(0.5f, 0, 0));
+    body.GetActor()->putToSleep();
+    ASSERT_TRUE(body.GetActor()->isSleeping());
+    s.SetCenter(Vector3f(0.5f, 0, 0));
+    s.SetRadius(s.GetRadius());
+    EXPECT_TRUE(body.GetActor()->isSleeping());
+    s.SetCenter(Vector3f(0.5f, 0, 0.25f));
+    EXPECT_FALSE(body.GetActor()->isSleeping());
+    EXPECT_NEAR(s.GetShape()->getLocalPose().p.x, 0.5f, 1e-6f);
+    EXPECT_NEAR(s.GetShape()->getLocalPose().p.z, 0.25f, 1e-6f);
+}
+} // namespace
