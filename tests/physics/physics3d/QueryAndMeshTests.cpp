@@ -1,6 +1,7 @@
 // Ray queries, the segment cast, mesh cooking and the mesh collider's rules.
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/TransformScaleKind.h"
 #include "Runtime/physics/physics3d/MeshCookingInternal.h"
 #include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
 #include "tests/objects/ObjectTestSupport.h"
@@ -527,6 +528,92 @@ TEST_F(MeshColliderTest, ScaleDecidesBetweenTheSharedMeshAndABakedCopy)
         EXPECT_EQ(g.triangleMesh->getReferenceCount(), c.shared ? 2u : 1u) << c.what;
         m.SetEnabled(false);
         m.ReleaseShape();
+    }
+}
+
+// Only the 3x3 part of the scale matrix decides, and only with the
+// non-uniform bit: skew above 0.01 or a negative diagonal element bakes.
+TEST_F(MeshColliderTest, ABakedScaleIsNeededForSkewOrAMirrorOfANonUniformScale)
+{
+    Velto::GameObject& go = Make("Judge", Vector3f(0, 0, 0), {kClassMeshCollider});
+    const MeshCollider& m = Get<MeshCollider>(go);
+    const struct
+    {
+        const char* what;
+        int kind;
+        int row, col; // the element changed, -1 for none
+        float value;
+        bool baked;
+    } cases[] = {
+        {"plain non-uniform", kNonUniformScaleTransform, -1, -1, 0, false},
+        {"skew 0.02", kNonUniformScaleTransform, 1, 0, 0.02f, true},
+        {"skew -0.02 above the diagonal", kNonUniformScaleTransform, 0, 2, -0.02f, true},
+        {"skew 0.01 is not above", kNonUniformScaleTransform, 2, 1, 0.01f, false},
+        {"mirrored x", kNonUniformScaleTransform, 0, 0, -2, true},
+        {"mirrored y", kNonUniformScaleTransform, 1, 1, -3, true},
+        {"mirrored z", kNonUniformScaleTransform, 2, 2, -4, true},
+        {"a zero axis", kNonUniformScaleTransform, 1, 1, 0, false},
+        {"a translation column is no skew", kNonUniformScaleTransform, 0, 3, 5, false},
+        {"nor is a bottom row", kNonUniformScaleTransform, 3, 0, 5, false},
+        {"skew without the non-uniform bit", kUniformScaleTransform, 1, 0, 0.5f, false},
+        {"mirror without the non-uniform bit", kUniformScaleTransform | 4, 0, 0, -2, false},
+        {"skew with more bits than the non-uniform one", kNonUniformScaleTransform | 4, 1, 0, 0.5f, true},
+    };
+    for (const auto& c : cases)
+    {
+        Matrix4x4f matrix;
+        matrix.MakeIdentity();
+        matrix.Get(0, 0) = 2;
+        matrix.Get(1, 1) = 3;
+        matrix.Get(2, 2) = 4;
+        if (c.row >= 0)
+            matrix.Get(c.row, c.col) = c.value;
+        EXPECT_EQ(m.NeedsBakedScale(matrix, c.kind), c.baked) << c.what;
+    }
+}
+
+// The last shape of a shared mesh takes the table's copy with it: the next
+// user cooks the mesh as it is by then, even a change made while nobody
+// used it. Both forms, hull and triangles.
+TEST_F(MeshColliderTest, TheLastShapeOfASharedMeshTakesItAlong)
+{
+    for (bool convex : {false, true})
+    {
+        SCOPED_TRACE(convex ? "hull" : "triangles");
+        Mesh& mesh = MakeFloorMesh(1);
+        Velto::GameObject& go = Make("User", Vector3f(0, 0, 0), {kClassMeshCollider});
+        MeshCollider& m = Get<MeshCollider>(go);
+        m.SetConvex(convex);
+        m.SetSharedMesh(mesh.GetInstanceID());
+        ASSERT_NE(m.GetShape(), nullptr);
+        ASSERT_TRUE(m.UsesSharedMesh());
+        m.ReleaseShape();
+        const Vector3f wider[] = {{-3, 0, -3}, {3, 0, -3}, {3, 0, 3}, {-3, 0, 3}};
+        mesh.SetVertices(wider, 4);
+        m.CreateShapeIfActive();
+        ASSERT_NE(m.GetShape(), nullptr);
+        const PxVec3* vertices = nullptr;
+        PxU32 count = 0;
+        if (convex)
+        {
+            PxConvexMeshGeometry g;
+            ASSERT_TRUE(m.GetShape()->getConvexMeshGeometry(g));
+            vertices = g.convexMesh->getVertices();
+            count = g.convexMesh->getNbVertices();
+        }
+        else
+        {
+            PxTriangleMeshGeometry g;
+            ASSERT_TRUE(m.GetShape()->getTriangleMeshGeometry(g));
+            vertices = g.triangleMesh->getVertices();
+            count = g.triangleMesh->getNbVertices();
+        }
+        ASSERT_GT(count, 0u);
+        float widest = 0;
+        for (PxU32 i = 0; i < count; ++i)
+            widest = std::max(widest, std::fabs(vertices[i].x));
+        EXPECT_EQ(widest, 3.0f) << "cooked again from the changed mesh";
+        m.SetEnabled(false);
     }
 }
 
