@@ -724,6 +724,64 @@ TEST_F(ClothTest, AFiniteCollisionSphereDistanceGivesSeparationConstraints)
     cloth.ReleaseCloth();
 }
 
+// Each skinning gives the platform cloth one motion and one separation
+// constraint per particle, from its coefficients, the skin and the
+// renderer's mean lossy scale s (here 2): motion radius = max distance x s
+// (unlimited stays unlimited); separation e = min(g, 2 x max distance) with
+// g the length of the mesh's extents, centre = skin - normal x
+// (collision sphere distance + e), radius e x s where that depth is finite.
+TEST_F(ClothTest, TheConstraintsCarryTheSkinTheCoefficientsAndTheScale)
+{
+    constexpr float kUnlimited = 3.4028235e38f;
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 0.5f);
+    RendererOf(cloth)->GetTransform().SetLocalScale(Vector3f(1, 2, 3));
+    std::vector<ClothConstrainCoefficients>& k = cloth.GetCoefficients();
+    k[1].collisionSphereDistance = 0.3f; // fixed, max distance 0
+    k[3] = {0.25f, 0.1f};
+    k[4] = {2.0f, 0.0f};
+    k[5] = {kUnlimited, 0.5f};
+    cloth.Initialize();
+    PxCloth* px = cloth.GetPlatformCloth();
+    ASSERT_NE(px, nullptr);
+    SkinnedVertex vertices[6];
+    const Vector3f rest[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+    const Vector3f normals[] = {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0.6f, 0.8f}, {0, -1, 0}};
+    for (int i = 0; i < 6; ++i)
+        vertices[i] = {rest[i] + Vector3f(0.5f, 0.25f * float(i), -0.5f), normals[i]};
+    physics().UpdateClothSkinning(cloth, &vertices[0].position, &vertices[0].normal, sizeof(SkinnedVertex), false);
+    ASSERT_EQ(px->getNbMotionConstraints(), 6u);
+    ASSERT_EQ(px->getNbSeparationConstraints(), 6u);
+    PxClothParticleMotionConstraint motion[6], separation[6];
+    ASSERT_TRUE(px->getMotionConstraints(motion));
+    ASSERT_TRUE(px->getSeparationConstraints(separation));
+    const float g = std::sqrt(1.25f); // the sheet's extents (1, 0, 0.5)
+    const struct
+    {
+        float motionRadius, depth, separationRadius;
+    } expected[] = {
+        {0, kUnlimited, 0}, // no sphere distance: no finite depth, radius e = 0 unscaled
+        {0, 0.3f, 0},
+        {0, kUnlimited, 0},
+        {0.5f, 0.6f, 1.0f},
+        {4.0f, g, 2 * g},
+        {kUnlimited, 0.5f + g, 2 * g},
+    };
+    for (int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        const Vector3f skin = vertices[i].position;
+        EXPECT_EQ(Vector3f(motion[i].pos.x, motion[i].pos.y, motion[i].pos.z), skin);
+        EXPECT_FLOAT_EQ(motion[i].radius, expected[i].motionRadius);
+        EXPECT_FLOAT_EQ(separation[i].radius, expected[i].separationRadius);
+        if (expected[i].depth == kUnlimited)
+            continue;
+        const Vector3f centre = skin - normals[i] * expected[i].depth;
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR((&separation[i].pos.x)[a], centre[a], 1e-5f) << "axis " << a;
+    }
+    cloth.ReleaseCloth();
+}
+
 // A reset request puts the particles back on the skinned positions at the
 // next skinning, once; without one the simulation keeps its own.
 TEST_F(ClothTest, AResetRequestPutsTheParticlesBackOnTheSkinOnce)
