@@ -488,6 +488,44 @@ TEST_F(MeshCookingTest, CookedBytesMakeATriangleMeshAndDamagedOnesNone)
     EXPECT_EQ(log.Messages().size(), 2u) << "each refusal reported once through the error callback";
 }
 
+TEST_F(MeshCookingTest, TopologiesAreNamedByValueAndAnyOtherIsUnknown)
+{
+    const struct
+    {
+        int topology;
+        const char* name;
+    } cases[] = {{0, "kPrimitiveTriangles"}, {1, "kPrimitiveTriangleStrip"}, {2, "kPrimitiveQuads"},
+                 {3, "kPrimitiveLines"},     {4, "kPrimitiveLineStrip"},     {5, "kPrimitivePoints"},
+                 {6, "Unknown type"},        {-1, "Unknown type"},           {1000, "Unknown type"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(TopologyName(c.topology), c.name) << c.topology;
+}
+
+// Cooking for a target platform leaves the cooking parameters as they
+// were, after a cook that fails as after one that works; a failed cook
+// leaves no bytes.
+TEST_F(MeshCookingTest, CookingForAPlatformPutsTheParametersBack)
+{
+    PxCooking* cooking = GetCooking();
+    ASSERT_NE(cooking, nullptr);
+    const PxCookingParams before = cooking->getParams();
+    PxCookingParams odd = before;
+    odd.targetPlatform = 7;
+    cooking->setParams(odd);
+    Mesh& floor = MakeFloorMesh(1);
+    Mesh* empty = NewObject<Mesh>();
+    m_Objects.push_back(empty);
+    for (Mesh* mesh : {&floor, empty})
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.resize_initialized(5, 1);
+        CookMesh(*mesh, true, 2, bytes);
+        EXPECT_EQ(cooking->getParams().targetPlatform, 7u);
+        EXPECT_EQ(bytes.empty(), mesh == empty);
+    }
+    cooking->setParams(before);
+}
+
 class MeshColliderTest : public QueryTest
 {
 };
