@@ -1282,3 +1282,61 @@ TEST_F(ColliderTest, TheSameCentreLeavesTheBodyAsleepAndANewOneWakesIt)
     EXPECT_NEAR(s.GetShape()->getLocalPose().p.z, 0.25f, 1e-6f);
 }
 } // namespace
+
+namespace
+{
+// A capsule's pose is its centre through the transform and the world
+// rotation times the turn of the platform's x axis onto the capsule's own:
+// the static actor takes that pose exactly, a body's shape the same pose
+// relative to the body.
+TEST_F(ColliderTest, ACapsulesPoseTurnsThePlatformAxisOntoItsDirection)
+{
+    const Quaternionf turn = Normalize(Quaternionf(0.2f, -0.1f, 0.4f, 0.9f));
+    const struct
+    {
+        int direction;
+        Quaternionf rotation;
+    } cases[] = {
+        {0, Quaternionf(0, 0, 0, 1)},
+        {1, Quaternionf(-0.0f, -0.0f, -0.70710677f, 0.70710677f)},
+        {2, Quaternionf(0, 0.70710677f, 0, 0.70710677f)},
+        {5, Quaternionf(0, 0, 0, 1)},
+    };
+    for (const auto& c : cases)
+        for (bool onBody : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "direction " << c.direction << (onBody ? " on a body" : ""));
+            Velto::GameObject& go = onBody ? Make("Pill", Vector3f(1, 2, 3), {kClassRigidbody, kClassSphereCollider})
+                                           : Make("Pill", Vector3f(1, 2, 3), {});
+            go.GetTransform().SetRotation(turn);
+            go.GetTransform().SetLocalScale(Vector3f(2, 2, 2));
+            AddComponent(go, kClassCapsuleCollider, nullptr, nullptr);
+            CapsuleCollider& capsule = Get<CapsuleCollider>(go);
+            capsule.m_Direction = c.direction;
+            capsule.m_Center = Vector3f(0.5f, -1, 0.25f);
+            capsule.RecreateShape();
+            ASSERT_NE(capsule.GetShape(), nullptr);
+            const Vector3f centre = go.GetTransform().TransformPoint(Vector3f(0.5f, -1, 0.25f));
+            const Quaternionf want = turn * c.rotation;
+            // A static actor's pose is the capsule's; a body's shape sits at
+            // it relative to the body's transform.
+            const PxTransform actor = capsule.GetShape()->getActor()->getGlobalPose();
+            const PxTransform local = capsule.GetShape()->getLocalPose();
+            Vector3f p(actor.p.x, actor.p.y, actor.p.z);
+            Quaternionf q(actor.q.x, actor.q.y, actor.q.z, actor.q.w);
+            if (onBody)
+            {
+                const Quaternionf frame = go.GetTransform().GetRotation();
+                p = go.GetTransform().GetPosition() + RotateVectorByQuat(frame, Vector3f(local.p.x, local.p.y, local.p.z));
+                q = frame * Quaternionf(local.q.x, local.q.y, local.q.z, local.q.w);
+            }
+            EXPECT_NEAR(p.x, centre.x, 1e-4f);
+            EXPECT_NEAR(p.y, centre.y, 1e-4f);
+            EXPECT_NEAR(p.z, centre.z, 1e-4f);
+            // q and -q are one rotation.
+            const float dot = q.x * want.x + q.y * want.y + q.z * want.z + q.w * want.w;
+            EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-5f);
+            objects_test::DestroyNow(&go);
+        }
+}
+} // namespace
