@@ -339,6 +339,51 @@ TEST_F(ClothTest, EachSetterReachesTheLivePlatformCloth)
     }
 }
 
+// Tethers pull only with something to hang from: stiffness 1 needs the
+// request and a fixed particle; the stretch limit is 1 either way.
+TEST_F(ClothTest, TethersPullOnlyWhenAskedAndSomethingIsFixed)
+{
+    const struct
+    {
+        bool tethers;
+        float maxDistanceOfTheFixedRow;
+        float stiffness;
+    } cases[] = {{true, 0, 1}, {true, 0.5f, 0}, {false, 0, 0}, {false, 0.5f, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "tethers " << c.tethers << ", row " << c.maxDistanceOfTheFixedRow);
+        Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 0.5f);
+        for (int i = 0; i < 3; ++i)
+            cloth.GetCoefficients()[size_t(i)].maxDistance = c.maxDistanceOfTheFixedRow;
+        cloth.SetUseTethers(c.tethers);
+        cloth.Initialize();
+        ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+        EXPECT_EQ(cloth.HasFixedParticles(), c.maxDistanceOfTheFixedRow == 0);
+        EXPECT_FLOAT_EQ(cloth.GetPlatformCloth()->getTetherConfig().stiffness, c.stiffness);
+        EXPECT_FLOAT_EQ(cloth.GetPlatformCloth()->getTetherConfig().stretchLimit, 1.0f);
+        cloth.ReleaseCloth();
+    }
+}
+
+// Coefficients are cleared only for another mesh that replaces one still
+// there: after its mesh was destroyed, a cloth keeps them for the next.
+TEST_F(ClothTest, AClothWhoseMeshWasDestroyedKeepsItsCoefficients)
+{
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 0.5f);
+    cloth.Initialize();
+    ASSERT_TRUE(cloth.HasFixedParticles());
+    SkinnedMeshRenderer& renderer = *RendererOf(cloth);
+    objects_test::DestroyNow(renderer.GetMesh());
+    renderer.SetMesh(&MakeSheet());
+    Vector3f positions[6] = {};
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), false);
+    ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+    EXPECT_TRUE(cloth.HasFixedParticles()) << "the first row is still fixed";
+    EXPECT_EQ(cloth.GetCoefficients()[0].maxDistance, 0.0f);
+    EXPECT_EQ(cloth.GetCoefficients()[4].maxDistance, 0.5f);
+    cloth.ReleaseCloth();
+}
+
 TEST_F(ClothTest, InitializeRefusesWithoutRendererOrFreeParticles)
 {
     {
