@@ -552,6 +552,9 @@ TEST_F(ColliderTest, ALoadedSpherePushesItsStoredRadiusAndCentreIntoItsShape)
         {0.5f, 2, {0, 0, 0}, {0, 1, 0}},
         {3, 0.5f, {0, 0, 0}, {-1, 0, 0}},
         {1, 1, {2, 0, 0}, {0, 0, 0}},
+        // Loaded values that no nudge of the stored ones tells apart.
+        {2, -0.5f, {0, 0, 0}, {0, 0, 0}},
+        {1, 1, {0, 0, 0}, {1e8f, 0, 0}},
     };
     for (const auto& c : cases)
     {
@@ -565,7 +568,7 @@ TEST_F(ColliderTest, ALoadedSpherePushesItsStoredRadiusAndCentreIntoItsShape)
         s.PostLoad(0);
         PxSphereGeometry sphere;
         ASSERT_TRUE(s.GetShape()->getSphereGeometry(sphere));
-        EXPECT_FLOAT_EQ(sphere.radius, c.loadedRadius);
+        EXPECT_FLOAT_EQ(sphere.radius, std::fabs(c.loadedRadius));
         const PxVec3 at = s.GetShape()->getActor()->getGlobalPose().p;
         EXPECT_EQ(Vector3f(at.x, at.y, at.z), Vector3f(1, 2, 3) + c.loadedCenter);
     }
