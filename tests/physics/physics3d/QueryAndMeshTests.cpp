@@ -655,6 +655,31 @@ TEST_F(MeshColliderTest, TheLastShapeOfASharedMeshTakesItAlong)
     }
 }
 
+// A scale that takes a collider from the shared mesh to a baked copy lets
+// go of the shared one it no longer uses: the next user cooks the mesh
+// afresh, here after a change made while nobody used it.
+TEST_F(MeshColliderTest, AScaleThatLeavesTheSharedMeshLetsGoOfIt)
+{
+    Mesh& mesh = MakeFloorMesh(1);
+    Velto::GameObject& go = Make("User", Vector3f(0, 0, 0), {kClassMeshCollider});
+    MeshCollider& m = Get<MeshCollider>(go);
+    m.SetSharedMesh(mesh.GetInstanceID());
+    ASSERT_TRUE(m.UsesSharedMesh());
+    go.GetTransform().SetLocalScale(Vector3f(-1, 1, 1));
+    ASSERT_NE(m.GetShape(), nullptr);
+    ASSERT_FALSE(m.UsesSharedMesh()) << "a mirror is baked";
+    m.SetEnabled(false);
+    const Vector3f wider[] = {{-3, 0, -3}, {3, 0, -3}, {3, 0, 3}, {-3, 0, 3}};
+    mesh.SetVertices(wider, 4);
+    auto* shared = static_cast<PxTriangleMesh*>(GetSharedCollisionMesh(mesh, false));
+    ASSERT_NE(shared, nullptr);
+    float widest = 0;
+    for (PxU32 i = 0; i < shared->getNbVertices(); ++i)
+        widest = std::max(widest, std::fabs(shared->getVertices()[i].x));
+    EXPECT_EQ(widest, 3.0f);
+    DropUnusedSharedCollisionMeshes(mesh.GetInstanceID());
+}
+
 // A mesh with vertices but no triangles (no triangle or strip submesh of
 // three indices or more) gives its collider no shape, and nothing is said:
 // the mesh is not cooked at all. One triangle is enough for a shape.
