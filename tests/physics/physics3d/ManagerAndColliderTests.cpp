@@ -1343,3 +1343,26 @@ TEST_F(ColliderTest, ACapsulesPoseTurnsThePlatformAxisOntoItsDirection)
         }
 }
 } // namespace
+namespace
+{
+// A collider looks for another body only when its parent changes: a body
+// added on its own game object takes its shape at the next parent change,
+// not at a mere move.
+TEST_F(ColliderTest, AColliderChangesBodiesOnlyWhenItsParentChanges)
+{
+    Velto::GameObject& parent = Make("Parent", Vector3f(0, 0, 0), {kClassRigidbody, kClassSphereCollider});
+    Velto::GameObject& child = Make("Child", Vector3f(2, 0, 0), {kClassSphereCollider});
+    child.GetTransform().SetParent(&parent.GetTransform(), kWorldPositionStays);
+    SphereCollider& s = Get<SphereCollider>(child);
+    Rigidbody& outer = Get<Rigidbody>(parent);
+    ASSERT_EQ(s.GetAttachedRigidbody(), &outer);
+    AddComponent(child, kClassRigidbody, nullptr, nullptr);
+    Rigidbody& own = *static_cast<Rigidbody*>(child.FindComponentDerivedFrom(kClassRigidbody));
+    ASSERT_NE(&own, &outer);
+    child.GetTransform().SetPosition(Vector3f(3, 0, 0));
+    child.GetTransform().SetRotation(Quaternionf(0, 0.6f, 0, 0.8f));
+    EXPECT_EQ(s.GetAttachedRigidbody(), &outer) << "moved and turned, not reparented";
+    child.GetTransform().SetParent(nullptr, kWorldPositionStays);
+    EXPECT_EQ(s.GetAttachedRigidbody(), &own);
+}
+} // namespace
