@@ -1370,27 +1370,29 @@ TEST_F(ColliderTest, AColliderChangesBodiesOnlyWhenItsParentChanges)
 namespace
 {
 // A solid shape joining a body of automatic mass spreads the body's mass
-// over its shapes again; a trigger joining it changes nothing.
+// over its shapes again; a trigger joining it changes nothing. (Enabling a
+// collider makes its shape with nothing else telling the body.)
 TEST_F(ColliderTest, ASolidShapeJoiningABodySpreadsItsMassAgain)
 {
-    Velto::GameObject& go = Make("Body", Vector3f(0, 0, 0), {kClassRigidbody, kClassSphereCollider});
-    Rigidbody& body = Get<Rigidbody>(go);
-    ASSERT_TRUE(body.HasAutomaticMass());
-    const float mass = body.GetActor()->getMass();
-    const float alone = body.GetActor()->getMassSpaceInertiaTensor().x;
-    EXPECT_NEAR(alone, 0.4f * mass * 0.25f, 1e-4f) << "a solid ball of radius 0.5";
     for (bool trigger : {true, false})
     {
         SCOPED_TRACE(trigger ? "trigger" : "solid");
-        Velto::GameObject& part = Make("Part", Vector3f(0, 0, 0), {kClassSphereCollider}, false);
-        SphereCollider& s = Get<SphereCollider>(part);
-        s.m_IsTrigger = trigger;
-        s.m_Radius = 1;
+        Velto::GameObject& go = Make("Body", Vector3f(0, 0, 0), {kClassRigidbody, kClassSphereCollider});
+        Rigidbody& body = Get<Rigidbody>(go);
+        ASSERT_TRUE(body.HasAutomaticMass());
+        Velto::GameObject& part = Make("Part", Vector3f(0, 0, 0), {kClassSphereCollider});
         part.GetTransform().SetParent(&go.GetTransform(), kWorldPositionStays);
-        part.Activate();
-        ASSERT_NE(s.GetShape(), nullptr);
+        SphereCollider& s = Get<SphereCollider>(part);
         ASSERT_EQ(s.GetAttachedRigidbody(), &body);
-        const float expected = trigger ? alone : 0.4f * mass * (0.25f + 1.0f);
+        s.SetEnabled(false);
+        s.m_IsTrigger = trigger;
+        s.m_Radius = 2;
+        const float before = body.GetActor()->getMassSpaceInertiaTensor().x;
+        const float mass = body.GetActor()->getMass();
+        s.SetEnabled(true);
+        ASSERT_NE(s.GetShape(), nullptr);
+        // Solid balls of radius 0.5 and 2 share the mass: 0.4 m r^2 each.
+        const float expected = trigger ? before : 0.4f * mass * (0.25f + 4.0f);
         EXPECT_NEAR(body.GetActor()->getMassSpaceInertiaTensor().x, expected, 1e-4f);
     }
 }
