@@ -827,6 +827,36 @@ TEST_F(ClothTest, TheConstraintsCarryTheSkinTheCoefficientsAndTheScale)
     cloth.ReleaseCloth();
 }
 
+// Skinning without positions gives the cloth nothing; a cloth whose
+// particles someone holds locked neither reads them back nor resets them.
+TEST_F(ClothTest, SkinningWithoutPositionsOrWithLockedParticlesLeavesTheCloth)
+{
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 0.5f);
+    cloth.Initialize();
+    PxCloth* px = cloth.GetPlatformCloth();
+    ASSERT_NE(px, nullptr);
+    physics().UpdateClothSkinning(cloth, nullptr, nullptr, sizeof(Vector3f), true);
+    EXPECT_EQ(px->getNbMotionConstraints(), 0u);
+
+    const Vector3f rest[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+    Vector3f positions[6];
+    std::copy(rest, rest + 6, positions);
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), false);
+    StepClothScene(20);
+    PxClothParticleData* held = px->lockParticleData(PxClothParticleDataFlag::eREAD);
+    ASSERT_NE(held, nullptr);
+    const float fallen = held->particles[4].pos.y;
+    ASSERT_LT(fallen, -0.1f);
+    const Vector3f far[] = {{0, 9, 0}, {1, 9, 0}, {2, 9, 0}, {0, 9, 1}, {1, 9, 1}, {2, 9, 1}};
+    std::copy(far, far + 6, positions);
+    cloth.RequestReset();
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), true);
+    EXPECT_EQ(positions[4], far[4]) << "nothing read back";
+    EXPECT_EQ(held->particles[4].pos.y, fallen) << "nor put back on the skin";
+    held->unlock();
+    cloth.ReleaseCloth();
+}
+
 // A reset request puts the particles back on the skinned positions at the
 // next skinning, once; without one the simulation keeps its own.
 TEST_F(ClothTest, AResetRequestPutsTheParticlesBackOnTheSkinOnce)
