@@ -1,5 +1,6 @@
 // Ray queries, the segment cast, mesh cooking and the mesh collider's rules.
 #include "Runtime/meshes/Mesh.h"
+#include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/TransformScaleKind.h"
 #include "Runtime/physics/physics3d/MeshCookingInternal.h"
@@ -499,6 +500,25 @@ TEST_F(MeshCookingTest, TopologiesAreNamedByValueAndAnyOtherIsUnknown)
                  {6, "Unknown type"},        {-1, "Unknown type"},           {1000, "Unknown type"}};
     for (const auto& c : cases)
         EXPECT_STREQ(TopologyName(c.topology), c.name) << c.topology;
+}
+
+// A mesh is named in messages by the path of the object it was made for
+// (none for a shared mesh), its asset path (none in a player) and its name.
+TEST_F(MeshCookingTest, MessagesNameTheMeshByOwnerAssetPathAndName)
+{
+    Mesh& shared = MakeFloorMesh(1);
+    EXPECT_EQ(MeshDescription(shared), "Mesh asset path \"\" Mesh name \"Floor\"");
+    Velto::GameObject& holder = Make("Holder", Vector3f(0, 0, 0), {});
+    Mesh* own = nullptr;
+    {
+        ScopedLogCapture log; // made outside play: the engine warns of the copy
+        own = Mesh::InstantiateForOwner(&shared, holder);
+    }
+    ASSERT_NE(own, nullptr);
+    m_Objects.push_back(own);
+    const std::string path = FormatSceneHierarchyPath(&holder).c_str();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(MeshDescription(*own), path + ", Mesh asset path \"\" Mesh name \"Floor Instance\"");
 }
 
 // Cooking for a target platform leaves the cooking parameters as they
