@@ -1236,26 +1236,39 @@ TEST_F(ColliderTest, ShapeOperationsOfAColliderWithoutAShapeDoNothing)
         c.SetEnabled(false);
         ASSERT_EQ(c.GetShape(), nullptr);
         ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
-        c.UpdateShapeGeometry();
-        c.SetShapePose();
-        c.TransformChanged(kPositionChanged | kRotationChanged | kScaleChanged | kParentChanged);
-        c.RefreshLayer();
-        c.SetIsTrigger(false);
-        c.SetMaterial(0);
-        c.SetMessageInterest(kAsksCollisionStay | kAsksTriggerStay);
-        c.RecreateShape();
-        c.ReleaseShape();
-        c.NotifyBodyShapesChanged();
-        if (auto* capsule = dynamic_cast<CapsuleCollider*>(&c))
-            capsule->SetHeight(7);
-        if (auto* sphere = dynamic_cast<SphereCollider*>(&c))
+        auto* capsule = dynamic_cast<CapsuleCollider*>(&c);
+        auto* sphere = dynamic_cast<SphereCollider*>(&c);
+        const std::pair<const char*, std::function<void()>> operations[] = {
+            {"UpdateShapeGeometry", [&] { c.UpdateShapeGeometry(); }},
+            {"SetShapePose", [&] { c.SetShapePose(); }},
+            {"TransformChanged",
+             [&] { c.TransformChanged(kPositionChanged | kRotationChanged | kScaleChanged | kParentChanged); }},
+            {"RefreshLayer", [&] { c.RefreshLayer(); }},
+            {"SetIsTrigger", [&] { c.SetIsTrigger(false); }},
+            {"SetMaterial", [&] { c.SetMaterial(0); }},
+            {"SetMessageInterest", [&] { c.SetMessageInterest(kAsksCollisionStay | kAsksTriggerStay); }},
+            {"RecreateShape", [&] { c.RecreateShape(); }},
+            {"ReleaseShape", [&] { c.ReleaseShape(); }},
+            {"NotifyBodyShapesChanged", [&] { c.NotifyBodyShapesChanged(); }},
+            {"SetHeight", [&] {
+                 if (capsule != nullptr)
+                     capsule->SetHeight(7);
+             }},
+            {"SetRadius and SetCenter", [&] {
+                 if (sphere != nullptr)
+                 {
+                     sphere->SetRadius(2);
+                     sphere->SetCenter(Vector3f(0, 1, 0));
+                 }
+             }},
+        };
+        for (const auto& [name, operation] : operations)
         {
-            sphere->SetRadius(2);
-            sphere->SetCenter(Vector3f(0, 1, 0));
+            operation();
+            EXPECT_EQ(c.GetShape(), nullptr) << name;
+            EXPECT_EQ(c.GetAttachedRigidbody(), nullptr) << name;
+            EXPECT_EQ(GetPhysicsScene()->getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC), 0u) << name;
         }
-        EXPECT_EQ(c.GetShape(), nullptr);
-        EXPECT_EQ(c.GetAttachedRigidbody(), nullptr);
-        EXPECT_EQ(GetPhysicsScene()->getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC), 0u);
         EXPECT_TRUE(log.Entries().empty()) << log.ConsoleText();
         const AABB bounds = c.GetBounds();
         EXPECT_EQ(bounds.m_Center, Vector3f(1, 2, 3));
