@@ -1003,6 +1003,45 @@ TEST_F(MeshColliderTest, AHullKeepsAtMost256Vertices)
     DropUnusedSharedCollisionMeshes(mesh->GetInstanceID());
 }
 
+// A concave collider may sit on a kinematic body but not on a moving one:
+// there it gets no shape and the next step reports it, once; a collider
+// destroyed while its report waits is not reported.
+TEST_F(MeshColliderTest, AConcaveColliderOnAMovingBodyIsRefusedAndReported)
+{
+    Mesh& mesh = MakeFloorMesh(1);
+    const char* const kRefusal = "Non-convex MeshCollider with non-kinematic Rigidbody is no longer supported in Velto "
+                                 "5.\nIf you want to use a non-convex mesh either make the Rigidbody kinematic or "
+                                 "remove the Rigidbody component.";
+    for (bool kinematic : {true, false})
+    {
+        SCOPED_TRACE(kinematic ? "kinematic" : "moving");
+        Velto::GameObject& go = Make(kinematic ? "Still" : "Moving", Vector3f(0, 0, 0),
+                                     {kClassRigidbody, kClassSphereCollider, kClassMeshCollider});
+        Rigidbody& body = Get<Rigidbody>(go);
+        body.SetIsKinematic(kinematic);
+        MeshCollider& m = Get<MeshCollider>(go);
+        ScopedLogCapture log;
+        m.SetSharedMesh(mesh.GetInstanceID());
+        EXPECT_EQ(m.GetShape() != nullptr, kinematic);
+        Step();
+        Step();
+        if (kinematic)
+        {
+            EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
+            continue;
+        }
+        ASSERT_EQ(log.Messages().size(), 1u);
+        EXPECT_EQ(log.Messages()[0].rfind(kRefusal, 0), 0u) << log.Messages()[0];
+        EXPECT_NE(log.Messages()[0].find("Moving"), std::string::npos) << log.Messages()[0];
+        // Refused again, then destroyed before the step that would report it.
+        m.CreateShape(nullptr);
+        objects_test::DestroyNow(&m);
+        log.Clear();
+        Step();
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
+    }
+}
+
 TEST_F(MeshColliderTest, ConcaveTriggersAreRefusedAndLoadedOnesReportedAtTheNextStep)
 {
     Mesh& mesh = MakeFloorMesh(1);
