@@ -502,6 +502,23 @@ TEST_F(MeshCookingTest, TopologiesAreNamedByValueAndAnyOtherIsUnknown)
         EXPECT_STREQ(TopologyName(c.topology), c.name) << c.topology;
 }
 
+// Bytes that are not there, or a size below zero, make no mesh and are not
+// read.
+TEST_F(MeshCookingTest, NoBytesOrANegativeSizeMakeNoMesh)
+{
+    Mesh& mesh = MakeFloorMesh(1);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    CookMesh(mesh, false, 0, bytes);
+    ASSERT_FALSE(bytes.empty());
+    ScopedLogCapture log;
+    for (bool convex : {false, true})
+    {
+        EXPECT_EQ(CreateMeshFromStream(convex, nullptr, 64), nullptr);
+        EXPECT_EQ(CreateMeshFromStream(convex, bytes.data(), -1), nullptr);
+        EXPECT_EQ(CreateMeshFromStream(convex, bytes.data(), std::numeric_limits<int32_t>::min()), nullptr);
+    }
+}
+
 // A mesh is named in messages by the path of the object it was made for
 // (none for a shared mesh), its asset path (none in a player) and its name.
 TEST_F(MeshCookingTest, MessagesNameTheMeshByOwnerAssetPathAndName)
