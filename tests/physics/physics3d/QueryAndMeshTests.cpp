@@ -692,6 +692,32 @@ TEST_F(MeshColliderTest, TheLastShapeOfASharedMeshTakesItAlong)
     }
 }
 
+// A convex collider under a mirroring scale bakes its own hull, held by its
+// shape alone; a new scale bakes another in its place.
+TEST_F(MeshColliderTest, AMirroredHullIsBakedAndHeldByItsShapeAlone)
+{
+    Mesh& mesh = MakeFloorMesh(1);
+    Velto::GameObject& go = Make("Mirror", Vector3f(0, 0, 0), {kClassMeshCollider});
+    go.GetTransform().SetLocalScale(Vector3f(-1, 1, 1));
+    MeshCollider& m = Get<MeshCollider>(go);
+    m.SetConvex(true);
+    m.SetSharedMesh(mesh.GetInstanceID());
+    ASSERT_NE(m.GetShape(), nullptr);
+    EXPECT_FALSE(m.UsesSharedMesh());
+    PxConvexMeshGeometry hull;
+    ASSERT_TRUE(m.GetShape()->getConvexMeshGeometry(hull));
+    EXPECT_EQ(hull.convexMesh->getReferenceCount(), 1u);
+    go.GetTransform().SetLocalScale(Vector3f(-2, 1, 1));
+    ASSERT_TRUE(m.GetShape()->getConvexMeshGeometry(hull));
+    EXPECT_EQ(hull.convexMesh->getReferenceCount(), 1u);
+    float widest = 0;
+    for (PxU32 i = 0; i < hull.convexMesh->getNbVertices(); ++i)
+        widest = std::max(widest, std::fabs(hull.convexMesh->getVertices()[i].x));
+    EXPECT_FLOAT_EQ(widest, 2.0f) << "the new scale baked in";
+    m.SetEnabled(false);
+    EXPECT_EQ(m.GetShape(), nullptr);
+}
+
 // A scale that takes a collider from the shared mesh to a baked copy lets
 // go of the shared one it no longer uses: the next user cooks the mesh
 // afresh, here after a change made while nobody used it.
