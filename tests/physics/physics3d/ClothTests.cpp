@@ -481,6 +481,15 @@ TEST_F(ClothTest, SphereAndCapsuleCollidersBecomeSpheresInTheRendererFrame)
     px->getCollisionSpheres(given);
     EXPECT_EQ(given[0].radius, 0.0f);
     EXPECT_NEAR(given[1].pos.z, 3.0f, 1e-5f);
+    // So does a capsule collider: both its spheres.
+    objects_test::DestroyNow(&capsule);
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), false);
+    ASSERT_EQ(px->getNbCollisionSpheres(), 4u);
+    px->getCollisionSpheres(given);
+    EXPECT_EQ(given[2].radius, 0.0f);
+    EXPECT_EQ(given[3].radius, 0.0f);
+    EXPECT_NEAR(given[1].pos.z, 3.0f, 1e-5f);
+    EXPECT_EQ(px->getNbCollisionCapsules(), 2u);
     cloth.ReleaseCloth();
 }
 
