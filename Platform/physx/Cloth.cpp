@@ -270,6 +270,14 @@ PxU32 PxCloth::getNbSeparationConstraints() const
     return static_cast<PxU32>(mImpl->separation.size());
 }
 
+bool PxCloth::getSeparationConstraints(PxClothParticleSeparationConstraint* out) const
+{
+    if (mImpl->separation.empty())
+        return false;
+    std::copy(mImpl->separation.begin(), mImpl->separation.end(), out);
+    return true;
+}
+
 void PxCloth::setCollisionSpheres(const PxClothCollisionSphere* spheres, PxU32 count)
 {
     mImpl->spheres.assign(spheres, spheres + (spheres != nullptr ? count : 0));

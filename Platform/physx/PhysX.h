@@ -1222,6 +1222,7 @@ public:
     bool getMotionConstraints(PxClothParticleMotionConstraint* out) const;
     void setSeparationConstraints(const PxClothParticleSeparationConstraint* constraints);
     PxU32 getNbSeparationConstraints() const;
+    bool getSeparationConstraints(PxClothParticleSeparationConstraint* out) const;
     // Replaces the spheres; capsules whose spheres still exist are kept.
     void setCollisionSpheres(const PxClothCollisionSphere* spheres, PxU32 count);
     PxU32 getNbCollisionSpheres() const;

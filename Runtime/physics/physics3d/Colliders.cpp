@@ -557,14 +557,11 @@ void SphereCollider::PostLoad(int mode)
 {
     if (m_Shape != nullptr)
     {
-        // The loaded values differ from the stored ones only through the
-        // transfer; push them into the shape.
-        const float radius = m_Radius;
-        const Vector3f center = m_Center;
-        m_Radius = -radius - 1.0f;
-        SetRadius(radius);
-        m_Center = Vector3f(center.x + 1.0f, center.y, center.z);
-        SetCenter(center);
+        // The transfer already stored the loaded values, so the setters
+        // would see nothing new: push them into the shape as they would.
+        UpdateShapeGeometry();
+        NotifyBodyShapesChanged();
+        TransformChanged(static_cast<int>(0x80000003u));
     }
     Collider::PostLoad(mode);
 }

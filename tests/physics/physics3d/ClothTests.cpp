@@ -249,6 +249,19 @@ TEST_F(ClothTest, InitializeBuildsAPlatformClothWithTheParameters)
     EXPECT_EQ(ClothActors(), 1u);
     EXPECT_EQ(px->getNbParticles(), 6u);
     EXPECT_TRUE(cloth.HasFixedParticles());
+    {
+        // The particle records: the welded positions, inverse mass 0 where
+        // the max distance is 0 and 1 where it is above.
+        PxClothParticleData* data = px->lockParticleData(PxClothParticleDataFlag::eREAD);
+        ASSERT_NE(data, nullptr);
+        for (int i = 0; i < 6; ++i)
+        {
+            const PxClothParticle& p = data->particles[i];
+            EXPECT_EQ(Vector3f(p.pos.x, p.pos.y, p.pos.z), cloth.GetParticlePositions()[size_t(i)]) << i;
+            EXPECT_EQ(p.invWeight, i < 3 ? 0.0f : 1.0f) << i;
+        }
+        data->unlock();
+    }
     EXPECT_NE(px->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY, 0u);
     EXPECT_NE(px->getClothFlags() & PxClothFlag::eSWEPT_CONTACT, 0u);
     EXPECT_FLOAT_EQ(px->getTetherConfig().stiffness, 1.0f) << "tethers with fixed particles";
@@ -324,6 +337,51 @@ TEST_F(ClothTest, EachSetterReachesTheLivePlatformCloth)
         c.set();
         EXPECT_FLOAT_EQ(c.applied(), c.expected) << c.name;
     }
+}
+
+// Tethers pull only with something to hang from: stiffness 1 needs the
+// request and a fixed particle; the stretch limit is 1 either way.
+TEST_F(ClothTest, TethersPullOnlyWhenAskedAndSomethingIsFixed)
+{
+    const struct
+    {
+        bool tethers;
+        float maxDistanceOfTheFixedRow;
+        float stiffness;
+    } cases[] = {{true, 0, 1}, {true, 0.5f, 0}, {false, 0, 0}, {false, 0.5f, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "tethers " << c.tethers << ", row " << c.maxDistanceOfTheFixedRow);
+        Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 0.5f);
+        for (int i = 0; i < 3; ++i)
+            cloth.GetCoefficients()[size_t(i)].maxDistance = c.maxDistanceOfTheFixedRow;
+        cloth.SetUseTethers(c.tethers);
+        cloth.Initialize();
+        ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+        EXPECT_EQ(cloth.HasFixedParticles(), c.maxDistanceOfTheFixedRow == 0);
+        EXPECT_FLOAT_EQ(cloth.GetPlatformCloth()->getTetherConfig().stiffness, c.stiffness);
+        EXPECT_FLOAT_EQ(cloth.GetPlatformCloth()->getTetherConfig().stretchLimit, 1.0f);
+        cloth.ReleaseCloth();
+    }
+}
+
+// Coefficients are cleared only for another mesh that replaces one still
+// there: after its mesh was destroyed, a cloth keeps them for the next.
+TEST_F(ClothTest, AClothWhoseMeshWasDestroyedKeepsItsCoefficients)
+{
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 0.5f);
+    cloth.Initialize();
+    ASSERT_TRUE(cloth.HasFixedParticles());
+    SkinnedMeshRenderer& renderer = *RendererOf(cloth);
+    objects_test::DestroyNow(renderer.GetMesh());
+    renderer.SetMesh(&MakeSheet());
+    Vector3f positions[6] = {};
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), false);
+    ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+    EXPECT_TRUE(cloth.HasFixedParticles()) << "the first row is still fixed";
+    EXPECT_EQ(cloth.GetCoefficients()[0].maxDistance, 0.0f);
+    EXPECT_EQ(cloth.GetCoefficients()[4].maxDistance, 0.5f);
+    cloth.ReleaseCloth();
 }
 
 TEST_F(ClothTest, InitializeRefusesWithoutRendererOrFreeParticles)
@@ -423,6 +481,15 @@ TEST_F(ClothTest, SphereAndCapsuleCollidersBecomeSpheresInTheRendererFrame)
     px->getCollisionSpheres(given);
     EXPECT_EQ(given[0].radius, 0.0f);
     EXPECT_NEAR(given[1].pos.z, 3.0f, 1e-5f);
+    // So does a capsule collider: both its spheres.
+    objects_test::DestroyNow(&capsule);
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), false);
+    ASSERT_EQ(px->getNbCollisionSpheres(), 4u);
+    px->getCollisionSpheres(given);
+    EXPECT_EQ(given[2].radius, 0.0f);
+    EXPECT_EQ(given[3].radius, 0.0f);
+    EXPECT_NEAR(given[1].pos.z, 3.0f, 1e-5f);
+    EXPECT_EQ(px->getNbCollisionCapsules(), 2u);
     cloth.ReleaseCloth();
 }
 
@@ -469,6 +536,31 @@ TEST_F(ClothTest, SkinningThroughTheModuleSimulatesWithinTheMaxDistanceAndWrites
     Velto::GameObject& other = Make("Other", Vector3f(0, 0, 0), {kClassSphereCollider});
     physics().UpdateClothSkinning(Get<SphereCollider>(other), &vertices[0].position, nullptr, sizeof(SkinnedVertex),
                                   true);
+    cloth.ReleaseCloth();
+}
+
+// The fabric holds every triangle of the mesh: with no distance limit the
+// free row hangs from the fixed one by the sheet's edges (rest length 1),
+// the last triangle's corner as well as the first's.
+TEST_F(ClothTest, TheFreeRowHangsOnEveryEdgeOfTheFabric)
+{
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 3.4028235e38f);
+    cloth.Initialize();
+    ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+    const Vector3f rest[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+    Vector3f positions[6];
+    std::copy(rest, rest + 6, positions);
+    cloth.RequestReset();
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), false);
+    StepClothScene(60);
+    std::copy(rest, rest + 6, positions);
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), true);
+    for (int i = 3; i < 6; ++i)
+    {
+        EXPECT_LT(positions[i].y, -0.3f) << "free particle " << i << " swings down";
+        EXPECT_NEAR(Magnitude(positions[i] - positions[i - 3]), 1.0f, 0.05f) << "particle " << i << " on its edge";
+    }
+    EXPECT_NEAR(Magnitude(positions[5] - positions[4]), 1.0f, 0.05f);
     cloth.ReleaseCloth();
 }
 
@@ -683,6 +775,94 @@ TEST_F(ClothTest, AFiniteCollisionSphereDistanceGivesSeparationConstraints)
     cloth.GetCoefficients()[4].collisionSphereDistance = 3.4028235e38f;
     skin();
     EXPECT_EQ(px->getNbSeparationConstraints(), 0u) << "none constrained removes them";
+    cloth.ReleaseCloth();
+}
+
+// Each skinning gives the platform cloth one motion and one separation
+// constraint per particle, from its coefficients, the skin and the
+// renderer's mean lossy scale s (here 2): motion radius = max distance x s
+// (unlimited stays unlimited); separation e = min(g, 2 x max distance) with
+// g the length of the mesh's extents, centre = skin - normal x
+// (collision sphere distance + e), radius e x s where that depth is finite.
+TEST_F(ClothTest, TheConstraintsCarryTheSkinTheCoefficientsAndTheScale)
+{
+    constexpr float kUnlimited = 3.4028235e38f;
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 0.5f);
+    RendererOf(cloth)->GetTransform().SetLocalScale(Vector3f(1, 2, 3));
+    std::vector<ClothConstrainCoefficients>& k = cloth.GetCoefficients();
+    k[1].collisionSphereDistance = 0.3f; // fixed, max distance 0
+    k[3] = {0.25f, 0.1f};
+    k[4] = {2.0f, 0.0f};
+    k[5] = {kUnlimited, 0.5f};
+    cloth.Initialize();
+    PxCloth* px = cloth.GetPlatformCloth();
+    ASSERT_NE(px, nullptr);
+    SkinnedVertex vertices[6];
+    const Vector3f rest[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+    const Vector3f normals[] = {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0.6f, 0.8f}, {0, -1, 0}};
+    for (int i = 0; i < 6; ++i)
+        vertices[i] = {rest[i] + Vector3f(0.5f, 0.25f * float(i), -0.5f), normals[i]};
+    physics().UpdateClothSkinning(cloth, &vertices[0].position, &vertices[0].normal, sizeof(SkinnedVertex), false);
+    ASSERT_EQ(px->getNbMotionConstraints(), 6u);
+    ASSERT_EQ(px->getNbSeparationConstraints(), 6u);
+    PxClothParticleMotionConstraint motion[6], separation[6];
+    ASSERT_TRUE(px->getMotionConstraints(motion));
+    ASSERT_TRUE(px->getSeparationConstraints(separation));
+    const float g = std::sqrt(1.25f); // the sheet's extents (1, 0, 0.5)
+    const struct
+    {
+        float motionRadius, depth, separationRadius;
+    } expected[] = {
+        {0, kUnlimited, 0}, // no sphere distance: no finite depth, radius e = 0 unscaled
+        {0, 0.3f, 0},
+        {0, kUnlimited, 0},
+        {0.5f, 0.6f, 1.0f},
+        {4.0f, g, 2 * g},
+        {kUnlimited, 0.5f + g, 2 * g},
+    };
+    for (int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        const Vector3f skin = vertices[i].position;
+        EXPECT_EQ(Vector3f(motion[i].pos.x, motion[i].pos.y, motion[i].pos.z), skin);
+        EXPECT_FLOAT_EQ(motion[i].radius, expected[i].motionRadius);
+        EXPECT_FLOAT_EQ(separation[i].radius, expected[i].separationRadius);
+        if (expected[i].depth == kUnlimited)
+            continue;
+        const Vector3f centre = skin - normals[i] * expected[i].depth;
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR((&separation[i].pos.x)[a], centre[a], 1e-5f) << "axis " << a;
+    }
+    cloth.ReleaseCloth();
+}
+
+// Skinning without positions gives the cloth nothing; a cloth whose
+// particles someone holds locked neither reads them back nor resets them.
+TEST_F(ClothTest, SkinningWithoutPositionsOrWithLockedParticlesLeavesTheCloth)
+{
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 0.5f);
+    cloth.Initialize();
+    PxCloth* px = cloth.GetPlatformCloth();
+    ASSERT_NE(px, nullptr);
+    physics().UpdateClothSkinning(cloth, nullptr, nullptr, sizeof(Vector3f), true);
+    EXPECT_EQ(px->getNbMotionConstraints(), 0u);
+
+    const Vector3f rest[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+    Vector3f positions[6];
+    std::copy(rest, rest + 6, positions);
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), false);
+    StepClothScene(20);
+    PxClothParticleData* held = px->lockParticleData(PxClothParticleDataFlag::eREAD);
+    ASSERT_NE(held, nullptr);
+    const float fallen = held->particles[4].pos.y;
+    ASSERT_LT(fallen, -0.1f);
+    const Vector3f far[] = {{0, 9, 0}, {1, 9, 0}, {2, 9, 0}, {0, 9, 1}, {1, 9, 1}, {2, 9, 1}};
+    std::copy(far, far + 6, positions);
+    cloth.RequestReset();
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), true);
+    EXPECT_EQ(positions[4], far[4]) << "nothing read back";
+    EXPECT_EQ(held->particles[4].pos.y, fallen) << "nor put back on the skin";
+    held->unlock();
     cloth.ReleaseCloth();
 }
 

@@ -178,6 +178,28 @@ TEST_F(ColliderUpkeepTest, AMeshColliderWithoutAShapeTriesAgainWhenItsTransformM
     EXPECT_EQ(m.GetShape(), nullptr) << "a disabled collider stays without";
 }
 
+// The retry only makes the shape: a convex collider below a sleeping body
+// joins it where it is and the body sleeps on.
+TEST_F(ColliderUpkeepTest, AShapeMadeByTheRetryLeavesItsSleepingBodyAsleep)
+{
+    Mesh& floor = MakeFloorMesh(1);
+    Velto::GameObject& body = Make("Body", Vector3f(0, 3, 0), {kClassRigidbody, kClassSphereCollider});
+    Velto::GameObject& plate = Make("Plate", Vector3f(0, 3, 0), {kClassMeshCollider});
+    plate.GetTransform().SetParent(&body.GetTransform(), kWorldPositionStays);
+    MeshCollider& m = Get<MeshCollider>(plate);
+    m.SetConvex(true);
+    ASSERT_EQ(m.GetShape(), nullptr);
+    Rigidbody& rb = Get<Rigidbody>(body);
+    ASSERT_NE(rb.GetActor(), nullptr);
+    rb.GetActor()->putToSleep();
+    m.m_Mesh = PPtr<Mesh>(&floor);
+    plate.GetTransform().SetLocalPosition(Vector3f(1, 0, 0));
+    ASSERT_NE(m.GetShape(), nullptr);
+    EXPECT_EQ(m.GetShape()->getActor(), rb.GetActor());
+    EXPECT_NEAR(m.GetShape()->getLocalPose().p.x, 1, 1e-5f);
+    EXPECT_TRUE(rb.GetActor()->isSleeping());
+}
+
 // A sphere added beside a renderer encloses the renderer's local bounds:
 // the largest half-extent as radius, the bounds' centre as centre.
 TEST_F(ColliderUpkeepTest, ASphereAddedBesideARendererIsSizedFromItsBounds)

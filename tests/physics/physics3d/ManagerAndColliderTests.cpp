@@ -552,6 +552,9 @@ TEST_F(ColliderTest, ALoadedSpherePushesItsStoredRadiusAndCentreIntoItsShape)
         {0.5f, 2, {0, 0, 0}, {0, 1, 0}},
         {3, 0.5f, {0, 0, 0}, {-1, 0, 0}},
         {1, 1, {2, 0, 0}, {0, 0, 0}},
+        // Loaded values that no nudge of the stored ones tells apart.
+        {2, -0.5f, {0, 0, 0}, {0, 0, 0}},
+        {1, 1, {0, 0, 0}, {1e8f, 0, 0}},
     };
     for (const auto& c : cases)
     {
@@ -565,7 +568,7 @@ TEST_F(ColliderTest, ALoadedSpherePushesItsStoredRadiusAndCentreIntoItsShape)
         s.PostLoad(0);
         PxSphereGeometry sphere;
         ASSERT_TRUE(s.GetShape()->getSphereGeometry(sphere));
-        EXPECT_FLOAT_EQ(sphere.radius, c.loadedRadius);
+        EXPECT_FLOAT_EQ(sphere.radius, std::fabs(c.loadedRadius));
         const PxVec3 at = s.GetShape()->getActor()->getGlobalPose().p;
         EXPECT_EQ(Vector3f(at.x, at.y, at.z), Vector3f(1, 2, 3) + c.loadedCenter);
     }
@@ -1213,5 +1216,197 @@ TEST_F(PhysicsManagerTest, AManagerTakesTheScenesReportsAndLetsGoOfOnlyItsOwn)
     GetPhysicsScene()->setSimulationEventCallback(&manager());
     DestroySingleObject(third);
     EXPECT_EQ(GetPhysicsScene()->getSimulationEventCallback(), &manager()) << "not the destroyed one's";
+}
+} // namespace
+
+namespace
+{
+// Without a shape every shape operation of every collider kind leaves the
+// collider as it was: nothing made, no actor, no message.
+TEST_F(ColliderTest, ShapeOperationsOfAColliderWithoutAShapeDoNothing)
+{
+    for (ClassID kind : {kClassSphereCollider, kClassCapsuleCollider, kClassMeshCollider})
+    {
+        SCOPED_TRACE(kind);
+        Velto::GameObject& go = Make("Idle", Vector3f(1, 2, 3), {});
+        AddComponent(go, kind, nullptr, nullptr);
+        Collider& c = *static_cast<Collider*>(go.FindComponentDerivedFrom(kind));
+        if (kind == kClassMeshCollider)
+            static_cast<MeshCollider&>(c).m_Mesh = &MakeFloorMesh(1);
+        c.SetEnabled(false);
+        ASSERT_EQ(c.GetShape(), nullptr);
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        auto* capsule = dynamic_cast<CapsuleCollider*>(&c);
+        auto* sphere = dynamic_cast<SphereCollider*>(&c);
+        const std::pair<const char*, std::function<void()>> operations[] = {
+            {"UpdateShapeGeometry", [&] { c.UpdateShapeGeometry(); }},
+            {"SetShapePose", [&] { c.SetShapePose(); }},
+            {"TransformChanged",
+             [&] { c.TransformChanged(kPositionChanged | kRotationChanged | kScaleChanged | kParentChanged); }},
+            {"RefreshLayer", [&] { c.RefreshLayer(); }},
+            {"SetIsTrigger", [&] { c.SetIsTrigger(false); }},
+            {"SetMaterial", [&] { c.SetMaterial(0); }},
+            {"SetMessageInterest", [&] { c.SetMessageInterest(kAsksCollisionStay | kAsksTriggerStay); }},
+            {"RecreateShape", [&] { c.RecreateShape(); }},
+            {"ReleaseShape", [&] { c.ReleaseShape(); }},
+            {"NotifyBodyShapesChanged", [&] { c.NotifyBodyShapesChanged(); }},
+            {"SetHeight", [&] {
+                 if (capsule != nullptr)
+                     capsule->SetHeight(7);
+             }},
+            {"SetRadius and SetCenter", [&] {
+                 if (sphere != nullptr)
+                 {
+                     sphere->SetRadius(2);
+                     sphere->SetCenter(Vector3f(0, 1, 0));
+                 }
+             }},
+        };
+        for (const auto& [name, operation] : operations)
+        {
+            operation();
+            EXPECT_EQ(c.GetShape(), nullptr) << name;
+            EXPECT_EQ(c.GetAttachedRigidbody(), nullptr) << name;
+            EXPECT_EQ(GetPhysicsScene()->getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC), 0u) << name;
+        }
+        EXPECT_TRUE(log.Entries().empty()) << log.ConsoleText();
+        const AABB bounds = c.GetBounds();
+        EXPECT_EQ(bounds.m_Center, Vector3f(1, 2, 3));
+        EXPECT_EQ(bounds.m_Extent, Vector3f(0, 0, 0));
+    }
+}
+
+// A sphere's centre or radius set to the value it has changes nothing: the
+// body it sits on sleeps on. A new centre moves the shape on the body and
+// wakes it.
+TEST_F(ColliderTest, TheSameCentreLeavesTheBodyAsleepAndANewOneWakesIt)
+{
+    Velto::GameObject& go = Make("Ball", Vector3f(0, 5, 0), {kClassRigidbody, kClassSphereCollider});
+    SphereCollider& s = Get<SphereCollider>(go);
+    Rigidbody& body = Get<Rigidbody>(go);
+    ASSERT_NE(s.GetShape(), nullptr);
+    ASSERT_EQ(s.GetAttachedRigidbody(), &body);
+    s.SetCenter(Vector3f(0.5f, 0, 0));
+    body.GetActor()->putToSleep();
+    ASSERT_TRUE(body.GetActor()->isSleeping());
+    s.SetCenter(Vector3f(0.5f, 0, 0));
+    s.SetRadius(s.GetRadius());
+    EXPECT_TRUE(body.GetActor()->isSleeping());
+    s.SetCenter(Vector3f(0.5f, 0, 0.25f));
+    EXPECT_FALSE(body.GetActor()->isSleeping());
+    EXPECT_NEAR(s.GetShape()->getLocalPose().p.x, 0.5f, 1e-6f);
+    EXPECT_NEAR(s.GetShape()->getLocalPose().p.z, 0.25f, 1e-6f);
+}
+} // namespace
+
+namespace
+{
+// A capsule's pose is its centre through the transform and the world
+// rotation times the turn of the platform's x axis onto the capsule's own:
+// the static actor takes that pose exactly, a body's shape the same pose
+// relative to the body.
+TEST_F(ColliderTest, ACapsulesPoseTurnsThePlatformAxisOntoItsDirection)
+{
+    const Quaternionf turn = Normalize(Quaternionf(0.2f, -0.1f, 0.4f, 0.9f));
+    const struct
+    {
+        int direction;
+        Quaternionf rotation;
+    } cases[] = {
+        {0, Quaternionf(0, 0, 0, 1)},
+        {1, Quaternionf(-0.0f, -0.0f, -0.70710677f, 0.70710677f)},
+        {2, Quaternionf(0, 0.70710677f, 0, 0.70710677f)},
+        {5, Quaternionf(0, 0, 0, 1)},
+    };
+    for (const auto& c : cases)
+        for (bool onBody : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "direction " << c.direction << (onBody ? " on a body" : ""));
+            Velto::GameObject& go = onBody ? Make("Pill", Vector3f(1, 2, 3), {kClassRigidbody, kClassSphereCollider})
+                                           : Make("Pill", Vector3f(1, 2, 3), {});
+            go.GetTransform().SetRotation(turn);
+            go.GetTransform().SetLocalScale(Vector3f(2, 2, 2));
+            AddComponent(go, kClassCapsuleCollider, nullptr, nullptr);
+            CapsuleCollider& capsule = Get<CapsuleCollider>(go);
+            capsule.m_Direction = c.direction;
+            capsule.m_Center = Vector3f(0.5f, -1, 0.25f);
+            capsule.RecreateShape();
+            ASSERT_NE(capsule.GetShape(), nullptr);
+            const Vector3f centre = go.GetTransform().TransformPoint(Vector3f(0.5f, -1, 0.25f));
+            const Quaternionf want = turn * c.rotation;
+            // A static actor's pose is the capsule's; a body's shape sits at
+            // it relative to the body's transform.
+            const PxTransform actor = capsule.GetShape()->getActor()->getGlobalPose();
+            const PxTransform local = capsule.GetShape()->getLocalPose();
+            Vector3f p(actor.p.x, actor.p.y, actor.p.z);
+            Quaternionf q(actor.q.x, actor.q.y, actor.q.z, actor.q.w);
+            if (onBody)
+            {
+                const Quaternionf frame = go.GetTransform().GetRotation();
+                p = go.GetTransform().GetPosition() + RotateVectorByQuat(frame, Vector3f(local.p.x, local.p.y, local.p.z));
+                q = frame * Quaternionf(local.q.x, local.q.y, local.q.z, local.q.w);
+            }
+            EXPECT_NEAR(p.x, centre.x, 1e-4f);
+            EXPECT_NEAR(p.y, centre.y, 1e-4f);
+            EXPECT_NEAR(p.z, centre.z, 1e-4f);
+            // q and -q are one rotation.
+            const float dot = q.x * want.x + q.y * want.y + q.z * want.z + q.w * want.w;
+            EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-5f);
+            objects_test::DestroyNow(&go);
+        }
+}
+} // namespace
+namespace
+{
+// A collider looks for another body only when its parent changes: a body
+// added on its own game object takes its shape at the next parent change,
+// not at a mere move.
+TEST_F(ColliderTest, AColliderChangesBodiesOnlyWhenItsParentChanges)
+{
+    Velto::GameObject& parent = Make("Parent", Vector3f(0, 0, 0), {kClassRigidbody, kClassSphereCollider});
+    Velto::GameObject& child = Make("Child", Vector3f(2, 0, 0), {kClassSphereCollider});
+    child.GetTransform().SetParent(&parent.GetTransform(), kWorldPositionStays);
+    SphereCollider& s = Get<SphereCollider>(child);
+    Rigidbody& outer = Get<Rigidbody>(parent);
+    ASSERT_EQ(s.GetAttachedRigidbody(), &outer);
+    AddComponent(child, kClassRigidbody, nullptr, nullptr);
+    Rigidbody& own = *static_cast<Rigidbody*>(child.FindComponentDerivedFrom(kClassRigidbody));
+    ASSERT_NE(&own, &outer);
+    child.GetTransform().SetPosition(Vector3f(3, 0, 0));
+    child.GetTransform().SetRotation(Quaternionf(0, 0.6f, 0, 0.8f));
+    EXPECT_EQ(s.GetAttachedRigidbody(), &outer) << "moved and turned, not reparented";
+    child.GetTransform().SetParent(nullptr, kWorldPositionStays);
+    EXPECT_EQ(s.GetAttachedRigidbody(), &own);
+}
+} // namespace
+
+namespace
+{
+// A solid shape joining a body of automatic mass spreads the body's mass
+// over its shapes again; a trigger joining it changes nothing. (Enabling a
+// collider makes its shape with nothing else telling the body.)
+TEST_F(ColliderTest, ASolidShapeJoiningABodySpreadsItsMassAgain)
+{
+    for (bool trigger : {true, false})
+    {
+        SCOPED_TRACE(trigger ? "trigger" : "solid");
+        Velto::GameObject& go = Make("Body", Vector3f(0, 0, 0), {kClassRigidbody, kClassSphereCollider});
+        Rigidbody& body = Get<Rigidbody>(go);
+        ASSERT_TRUE(body.HasAutomaticMass());
+        Velto::GameObject& part = Make("Part", Vector3f(0, 0, 0), {kClassSphereCollider});
+        part.GetTransform().SetParent(&go.GetTransform(), kWorldPositionStays);
+        SphereCollider& s = Get<SphereCollider>(part);
+        ASSERT_EQ(s.GetAttachedRigidbody(), &body);
+        s.SetEnabled(false);
+        s.m_IsTrigger = trigger;
+        s.m_Radius = 2;
+        const float before = body.GetActor()->getMassSpaceInertiaTensor().x;
+        const float mass = body.GetActor()->getMass();
+        s.SetEnabled(true);
+        ASSERT_NE(s.GetShape(), nullptr);
+        // Solid balls of radius 0.5 and 2 share the mass: 0.4 m r^2 each.
+        const float expected = trigger ? before : 0.4f * mass * (0.25f + 4.0f);
+        EXPECT_NEAR(body.GetActor()->getMassSpaceInertiaTensor().x, expected, 1e-4f);
+    }
 }
 } // namespace

@@ -1,6 +1,8 @@
 // Ray queries, the segment cast, mesh cooking and the mesh collider's rules.
 #include "Runtime/meshes/Mesh.h"
+#include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/TransformScaleKind.h"
 #include "Runtime/physics/physics3d/MeshCookingInternal.h"
 #include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
 #include "tests/objects/ObjectTestSupport.h"
@@ -487,6 +489,80 @@ TEST_F(MeshCookingTest, CookedBytesMakeATriangleMeshAndDamagedOnesNone)
     EXPECT_EQ(log.Messages().size(), 2u) << "each refusal reported once through the error callback";
 }
 
+TEST_F(MeshCookingTest, TopologiesAreNamedByValueAndAnyOtherIsUnknown)
+{
+    const struct
+    {
+        int topology;
+        const char* name;
+    } cases[] = {{0, "kPrimitiveTriangles"}, {1, "kPrimitiveTriangleStrip"}, {2, "kPrimitiveQuads"},
+                 {3, "kPrimitiveLines"},     {4, "kPrimitiveLineStrip"},     {5, "kPrimitivePoints"},
+                 {6, "Unknown type"},        {-1, "Unknown type"},           {1000, "Unknown type"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(TopologyName(c.topology), c.name) << c.topology;
+}
+
+// Bytes that are not there, or a size below zero, make no mesh and are not
+// read.
+TEST_F(MeshCookingTest, NoBytesOrANegativeSizeMakeNoMesh)
+{
+    Mesh& mesh = MakeFloorMesh(1);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    CookMesh(mesh, false, 0, bytes);
+    ASSERT_FALSE(bytes.empty());
+    ScopedLogCapture log;
+    for (bool convex : {false, true})
+    {
+        EXPECT_EQ(CreateMeshFromStream(convex, nullptr, 64), nullptr);
+        EXPECT_EQ(CreateMeshFromStream(convex, bytes.data(), -1), nullptr);
+        EXPECT_EQ(CreateMeshFromStream(convex, bytes.data(), std::numeric_limits<int32_t>::min()), nullptr);
+    }
+}
+
+// A mesh is named in messages by the path of the object it was made for
+// (none for a shared mesh), its asset path (none in a player) and its name.
+TEST_F(MeshCookingTest, MessagesNameTheMeshByOwnerAssetPathAndName)
+{
+    Mesh& shared = MakeFloorMesh(1);
+    EXPECT_EQ(MeshDescription(shared), "Mesh asset path \"\" Mesh name \"Floor\"");
+    Velto::GameObject& holder = Make("Holder", Vector3f(0, 0, 0), {});
+    Mesh* own = nullptr;
+    {
+        ScopedLogCapture log; // made outside play: the engine warns of the copy
+        own = Mesh::InstantiateForOwner(&shared, holder);
+    }
+    ASSERT_NE(own, nullptr);
+    m_Objects.push_back(own);
+    const std::string path = FormatSceneHierarchyPath(&holder).c_str();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(MeshDescription(*own), path + ", Mesh asset path \"\" Mesh name \"Floor Instance\"");
+}
+
+// Cooking for a target platform leaves the cooking parameters as they
+// were, after a cook that fails as after one that works; a failed cook
+// leaves no bytes.
+TEST_F(MeshCookingTest, CookingForAPlatformPutsTheParametersBack)
+{
+    PxCooking* cooking = GetCooking();
+    ASSERT_NE(cooking, nullptr);
+    const PxCookingParams before = cooking->getParams();
+    PxCookingParams odd = before;
+    odd.targetPlatform = 7;
+    cooking->setParams(odd);
+    Mesh& floor = MakeFloorMesh(1);
+    Mesh* empty = NewObject<Mesh>();
+    m_Objects.push_back(empty);
+    for (Mesh* mesh : {&floor, empty})
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.resize_initialized(5, 1);
+        CookMesh(*mesh, true, 2, bytes);
+        EXPECT_EQ(cooking->getParams().targetPlatform, 7u);
+        EXPECT_EQ(bytes.empty(), mesh == empty);
+    }
+    cooking->setParams(before);
+}
+
 class MeshColliderTest : public QueryTest
 {
 };
@@ -528,6 +604,143 @@ TEST_F(MeshColliderTest, ScaleDecidesBetweenTheSharedMeshAndABakedCopy)
         m.SetEnabled(false);
         m.ReleaseShape();
     }
+}
+
+// Only the 3x3 part of the scale matrix decides, and only with the
+// non-uniform bit: skew above 0.01 or a negative diagonal element bakes.
+TEST_F(MeshColliderTest, ABakedScaleIsNeededForSkewOrAMirrorOfANonUniformScale)
+{
+    Velto::GameObject& go = Make("Judge", Vector3f(0, 0, 0), {kClassMeshCollider});
+    const MeshCollider& m = Get<MeshCollider>(go);
+    const struct
+    {
+        const char* what;
+        int kind;
+        int row, col; // the element changed, -1 for none
+        float value;
+        bool baked;
+    } cases[] = {
+        {"plain non-uniform", kNonUniformScaleTransform, -1, -1, 0, false},
+        {"skew 0.02", kNonUniformScaleTransform, 1, 0, 0.02f, true},
+        {"skew -0.02 above the diagonal", kNonUniformScaleTransform, 0, 2, -0.02f, true},
+        {"skew 0.01 is not above", kNonUniformScaleTransform, 2, 1, 0.01f, false},
+        {"mirrored x", kNonUniformScaleTransform, 0, 0, -2, true},
+        {"mirrored y", kNonUniformScaleTransform, 1, 1, -3, true},
+        {"mirrored z", kNonUniformScaleTransform, 2, 2, -4, true},
+        {"a zero axis", kNonUniformScaleTransform, 1, 1, 0, false},
+        {"a translation column is no skew", kNonUniformScaleTransform, 0, 3, 5, false},
+        {"nor is a bottom row", kNonUniformScaleTransform, 3, 0, 5, false},
+        {"skew without the non-uniform bit", kUniformScaleTransform, 1, 0, 0.5f, false},
+        {"mirror without the non-uniform bit", kUniformScaleTransform | 4, 0, 0, -2, false},
+        {"skew with more bits than the non-uniform one", kNonUniformScaleTransform | 4, 1, 0, 0.5f, true},
+    };
+    for (const auto& c : cases)
+    {
+        Matrix4x4f matrix;
+        matrix.MakeIdentity();
+        matrix.Get(0, 0) = 2;
+        matrix.Get(1, 1) = 3;
+        matrix.Get(2, 2) = 4;
+        if (c.row >= 0)
+            matrix.Get(c.row, c.col) = c.value;
+        EXPECT_EQ(m.NeedsBakedScale(matrix, c.kind), c.baked) << c.what;
+    }
+}
+
+// The last shape of a shared mesh takes the table's copy with it: the next
+// user cooks the mesh as it is by then, even a change made while nobody
+// used it. Both forms, hull and triangles.
+TEST_F(MeshColliderTest, TheLastShapeOfASharedMeshTakesItAlong)
+{
+    for (bool convex : {false, true})
+    {
+        SCOPED_TRACE(convex ? "hull" : "triangles");
+        Mesh& mesh = MakeFloorMesh(1);
+        Velto::GameObject& go = Make("User", Vector3f(0, 0, 0), {kClassMeshCollider});
+        MeshCollider& m = Get<MeshCollider>(go);
+        m.SetConvex(convex);
+        m.SetSharedMesh(mesh.GetInstanceID());
+        ASSERT_NE(m.GetShape(), nullptr);
+        ASSERT_TRUE(m.UsesSharedMesh());
+        m.ReleaseShape();
+        const Vector3f wider[] = {{-3, 0, -3}, {3, 0, -3}, {3, 0, 3}, {-3, 0, 3}};
+        mesh.SetVertices(wider, 4);
+        m.CreateShapeIfActive();
+        ASSERT_NE(m.GetShape(), nullptr);
+        const PxVec3* vertices = nullptr;
+        PxU32 count = 0;
+        if (convex)
+        {
+            PxConvexMeshGeometry g;
+            ASSERT_TRUE(m.GetShape()->getConvexMeshGeometry(g));
+            vertices = g.convexMesh->getVertices();
+            count = g.convexMesh->getNbVertices();
+        }
+        else
+        {
+            PxTriangleMeshGeometry g;
+            ASSERT_TRUE(m.GetShape()->getTriangleMeshGeometry(g));
+            vertices = g.triangleMesh->getVertices();
+            count = g.triangleMesh->getNbVertices();
+        }
+        ASSERT_GT(count, 0u);
+        float widest = 0;
+        for (PxU32 i = 0; i < count; ++i)
+            widest = std::max(widest, std::fabs(vertices[i].x));
+        EXPECT_EQ(widest, 3.0f) << "cooked again from the changed mesh";
+        m.SetEnabled(false);
+    }
+}
+
+// A convex collider under a mirroring scale bakes its own hull, held by its
+// shape alone; a new scale bakes another in its place.
+TEST_F(MeshColliderTest, AMirroredHullIsBakedAndHeldByItsShapeAlone)
+{
+    Mesh& mesh = MakeFloorMesh(1);
+    Velto::GameObject& go = Make("Mirror", Vector3f(0, 0, 0), {kClassMeshCollider});
+    go.GetTransform().SetLocalScale(Vector3f(-1, 1, 1));
+    MeshCollider& m = Get<MeshCollider>(go);
+    m.SetConvex(true);
+    m.SetSharedMesh(mesh.GetInstanceID());
+    ASSERT_NE(m.GetShape(), nullptr);
+    EXPECT_FALSE(m.UsesSharedMesh());
+    PxConvexMeshGeometry hull;
+    ASSERT_TRUE(m.GetShape()->getConvexMeshGeometry(hull));
+    EXPECT_EQ(hull.convexMesh->getReferenceCount(), 1u);
+    go.GetTransform().SetLocalScale(Vector3f(-2, 1, 1));
+    ASSERT_TRUE(m.GetShape()->getConvexMeshGeometry(hull));
+    EXPECT_EQ(hull.convexMesh->getReferenceCount(), 1u);
+    float widest = 0;
+    for (PxU32 i = 0; i < hull.convexMesh->getNbVertices(); ++i)
+        widest = std::max(widest, std::fabs(hull.convexMesh->getVertices()[i].x));
+    EXPECT_FLOAT_EQ(widest, 2.0f) << "the new scale baked in";
+    m.SetEnabled(false);
+    EXPECT_EQ(m.GetShape(), nullptr);
+}
+
+// A scale that takes a collider from the shared mesh to a baked copy lets
+// go of the shared one it no longer uses: the next user cooks the mesh
+// afresh, here after a change made while nobody used it.
+TEST_F(MeshColliderTest, AScaleThatLeavesTheSharedMeshLetsGoOfIt)
+{
+    Mesh& mesh = MakeFloorMesh(1);
+    Velto::GameObject& go = Make("User", Vector3f(0, 0, 0), {kClassMeshCollider});
+    MeshCollider& m = Get<MeshCollider>(go);
+    m.SetSharedMesh(mesh.GetInstanceID());
+    ASSERT_TRUE(m.UsesSharedMesh());
+    go.GetTransform().SetLocalScale(Vector3f(-1, 1, 1));
+    ASSERT_NE(m.GetShape(), nullptr);
+    ASSERT_FALSE(m.UsesSharedMesh()) << "a mirror is baked";
+    m.SetEnabled(false);
+    const Vector3f wider[] = {{-3, 0, -3}, {3, 0, -3}, {3, 0, 3}, {-3, 0, 3}};
+    mesh.SetVertices(wider, 4);
+    auto* shared = static_cast<PxTriangleMesh*>(GetSharedCollisionMesh(mesh, false));
+    ASSERT_NE(shared, nullptr);
+    float widest = 0;
+    for (PxU32 i = 0; i < shared->getNbVertices(); ++i)
+        widest = std::max(widest, std::fabs(shared->getVertices()[i].x));
+    EXPECT_EQ(widest, 3.0f);
+    DropUnusedSharedCollisionMeshes(mesh.GetInstanceID());
 }
 
 // A mesh with vertices but no triangles (no triangle or strip submesh of
@@ -831,6 +1044,45 @@ TEST_F(MeshColliderTest, AHullKeepsAtMost256Vertices)
     ASSERT_NE(hull, nullptr);
     EXPECT_EQ(hull->getNbVertices(), 256u);
     DropUnusedSharedCollisionMeshes(mesh->GetInstanceID());
+}
+
+// A concave collider may sit on a kinematic body but not on a moving one:
+// there it gets no shape and the next step reports it, once; a collider
+// destroyed while its report waits is not reported.
+TEST_F(MeshColliderTest, AConcaveColliderOnAMovingBodyIsRefusedAndReported)
+{
+    Mesh& mesh = MakeFloorMesh(1);
+    const char* const kRefusal = "Non-convex MeshCollider with non-kinematic Rigidbody is no longer supported in Velto "
+                                 "5.\nIf you want to use a non-convex mesh either make the Rigidbody kinematic or "
+                                 "remove the Rigidbody component.";
+    for (bool kinematic : {true, false})
+    {
+        SCOPED_TRACE(kinematic ? "kinematic" : "moving");
+        Velto::GameObject& go = Make(kinematic ? "Still" : "Moving", Vector3f(0, 0, 0),
+                                     {kClassRigidbody, kClassSphereCollider, kClassMeshCollider});
+        Rigidbody& body = Get<Rigidbody>(go);
+        body.SetIsKinematic(kinematic);
+        MeshCollider& m = Get<MeshCollider>(go);
+        ScopedLogCapture log;
+        m.SetSharedMesh(mesh.GetInstanceID());
+        EXPECT_EQ(m.GetShape() != nullptr, kinematic);
+        Step();
+        Step();
+        if (kinematic)
+        {
+            EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
+            continue;
+        }
+        ASSERT_EQ(log.Messages().size(), 1u);
+        EXPECT_EQ(log.Messages()[0].rfind(kRefusal, 0), 0u) << log.Messages()[0];
+        EXPECT_NE(log.Messages()[0].find("Moving"), std::string::npos) << log.Messages()[0];
+        // Refused again, then destroyed before the step that would report it.
+        m.CreateShape(nullptr);
+        objects_test::DestroyNow(&m);
+        log.Clear();
+        Step();
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
+    }
 }
 
 TEST_F(MeshColliderTest, ConcaveTriggersAreRefusedAndLoadedOnesReportedAtTheNextStep)

@@ -385,3 +385,27 @@ TEST_F(WheelUpkeepTest, AShapeChangeOfTheBodyRefreshesTheWheels)
     EXPECT_NEAR(m_Vehicle->getWheelsSimData().wheel(0).wheel.mRadius, 1.2f, 1e-5f);
 }
 } // namespace
+
+namespace
+{
+// Releasing the vehicle support lets go of every vehicle: the bodies drive
+// none, and the list, the wheel count and the ray buffer start afresh.
+TEST_F(VehicleTest, ReleasingTheVehiclesStartsTheListAndTheWheelCountAfresh)
+{
+    ASSERT_EQ(MakeCar(), 0u);
+    Rigidbody* first = m_Body;
+    Step();
+    ASSERT_EQ(GetWheelRaycastRoom(), 4u + 32u);
+    ReleaseVehicleSupport(false);
+    EXPECT_EQ(GetVehicleCount(), 0u);
+    EXPECT_EQ(GetVehicleWheelResults(0), nullptr);
+    EXPECT_EQ(GetWheelRaycastRoom(), 0u);
+    EXPECT_EQ(first->GetVehicleIndex(), kNoVehicle);
+    CreateVehicleSupport();
+    EXPECT_EQ(GetWheelRaycastRoom(), 0u) << "room for no wheel";
+    EXPECT_EQ(MakeCar(), 0u) << "the list starts again";
+    Step();
+    EXPECT_EQ(GetWheelRaycastRoom(), 4u + 32u) << "only the new car's wheels are counted";
+    EXPECT_FALSE(Wheel(0, 0).isInAir) << "the new car's wheels are updated";
+}
+} // namespace
