@@ -1404,8 +1404,9 @@ TEST_F(ColliderTest, ASolidShapeJoiningABodySpreadsItsMassAgain)
         const float mass = body.GetActor()->getMass();
         s.SetEnabled(true);
         ASSERT_NE(s.GetShape(), nullptr);
-        // Solid balls of radius 0.5 and 2 share the mass: 0.4 m r^2 each.
-        const float expected = trigger ? before : 0.4f * mass * (0.25f + 4.0f);
+        // Solid balls of radius 0.5 and 2 about one centre share the mass by
+        // volume (r^3: 0.125 to 8), each with 0.4 m r^2 of its share.
+        const float expected = trigger ? before : 0.4f * mass * (0.125f * 0.25f + 8 * 4.0f) / (0.125f + 8);
         EXPECT_NEAR(body.GetActor()->getMassSpaceInertiaTensor().x, expected, 1e-4f);
     }
 }
