@@ -127,6 +127,7 @@ TEST_F(ControllerTest, TheManagerIsMadeAgainForARebuiltScene)
     ASSERT_NE(GetControllerManager(), nullptr);
     EXPECT_EQ(&GetControllerManager()->getScene(), GetPhysicsScene()) << "bound to the new scene";
     ReleaseControllerManager();
+    ReleaseControllerManager(); // a shut-down with none releases nothing
     RecreateControllerManager();
     EXPECT_EQ(GetControllerManager(), nullptr) << "without a manager nothing is made";
     CreateControllerManager();

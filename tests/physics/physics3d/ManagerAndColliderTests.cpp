@@ -726,6 +726,25 @@ TEST_F(PhysicsManagerTest, AnEmptySceneIsRebuiltAfterAnUnloadAndAnOccupiedOneKep
     Get<SphereCollider>(go).SetEnabled(true);
     EXPECT_NE(Get<SphereCollider>(go).GetShape(), nullptr) << "colliders build their shapes in the new scene";
 }
+// The platform is made once per process: a second start-up keeps the one
+// running, its queries and its scene, and says nothing.
+TEST_F(PhysicsManagerTest, ASecondStartUpKeepsThePlatformItMade)
+{
+    PxPhysics* sdk = GetPhysicsSDK();
+    PxScene* scene = GetPhysicsScene();
+    PxCooking* cooking = GetCooking();
+    PhysXRaycast* raycast = GetPhysXRaycast();
+    ASSERT_NE(raycast, nullptr);
+    ScopedLogCapture log;
+    PhysicsManager::InitializePhysics();
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_EQ(GetPhysicsSDK(), sdk);
+    EXPECT_EQ(GetPhysicsScene(), scene);
+    EXPECT_EQ(GetCooking(), cooking);
+    EXPECT_EQ(GetPhysXRaycast(), raycast);
+    EXPECT_EQ(Service<IRaycast>::Get(), static_cast<IRaycast*>(raycast));
+}
+
 TEST(PhysXErrorStream, DebugInfoIsALogLineWarningsNothingAndTheRestErrors)
 {
     ErrorStream stream;

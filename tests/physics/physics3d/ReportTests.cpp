@@ -360,6 +360,58 @@ TEST_F(ReportTest, ATriggerEventOfAColliderThatLostItsShapeSendsNothing)
     EXPECT_EQ(Count("OnTriggerEnter@Ball<" + other), 0u);
 }
 
+// A contact pair whose actor or shape was removed during the step is not
+// reported: no record, no message to either side. An untouched pair is.
+TEST_F(ReportTest, AContactPairOfARemovedActorOrShapeSendsNothing)
+{
+    ContactProbe3D::interest = kAsksCollisionEnterExit;
+    SphereCollider* sides[2] = {};
+    const char* names[2] = {"A", "B"};
+    for (int i = 0; i < 2; ++i)
+    {
+        sides[i] = &Get<SphereCollider>(Make(names[i], Vector3f(10.0f * i, 0, 0), {kClassContactProbe3D, kClassSphereCollider}));
+        sides[i]->PostLoad(0);
+    }
+    const struct
+    {
+        PxU16 headerFlags, pairFlags;
+        size_t messages;
+    } cases[] = {
+        {0, 0, 2},
+        {PxContactPairHeaderFlag::eREMOVED_ACTOR_0, 0, 0},
+        {PxContactPairHeaderFlag::eREMOVED_ACTOR_1, 0, 0},
+        {0, PxContactPairFlag::eREMOVED_SHAPE_0, 0},
+        {0, PxContactPairFlag::eREMOVED_SHAPE_1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        ProbeEvents().clear();
+        PxContactPairHeader header;
+        header.flags = c.headerFlags;
+        PxContactPair pair;
+        pair.shapes[0] = sides[0]->GetShape();
+        pair.shapes[1] = sides[1]->GetShape();
+        pair.flags = c.pairFlags;
+        pair.events = PxPairFlag::eNOTIFY_TOUCH_FOUND;
+        manager().onContact(header, &pair, 1);
+        manager().DispatchSimulationEvents();
+        EXPECT_EQ(ProbeEvents().size(), c.messages) << c.headerFlags << " " << c.pairFlags;
+    }
+}
+
+// A step the platform refuses (of no length) still gives up the caller's
+// reference on the completion task, once: nothing is left waiting on it.
+TEST_F(ReportTest, AStepThePlatformRefusesGivesUpItsTaskOnce)
+{
+    CompletionTask task;
+    StepScene(*GetPhysicsScene(), task, 0);
+    EXPECT_EQ(task.getReference(), 0);
+    EXPECT_TRUE(task.IsDone());
+    StepScene(*GetPhysicsScene(), task, 1.0f / 60.0f);
+    EXPECT_EQ(task.getReference(), 0) << "a step that ran ends the same way";
+    EXPECT_TRUE(task.IsDone());
+}
+
 TEST_F(ReportTest, DeactivatingAColliderForgetsItsQuietPairs)
 {
     Velto::GameObject& zone = Make("Zone", Vector3f(0, 0, 0), {kClassContactProbe3D, kClassSphereCollider});
