@@ -192,6 +192,9 @@ TEST_F(PhysicsManagerTest, TheQueryFilterAppliesItsRulesWithOrWithoutAManager)
         {"only its layer", &solid, false, kQueryTriggerIgnore, 1 << 3, false, PxQueryHitType::eTOUCH},
         {"a trigger, triggers ignored", &zone, false, kQueryTriggerIgnore, -1, false, PxQueryHitType::eNONE},
         {"a trigger, triggers hit", &zone, false, kQueryTriggerCollide, -1, false, PxQueryHitType::eTOUCH},
+        // A mode outside the three a script may still pass: no trigger is hit.
+        {"a trigger, an unknown mode", &zone, false, 3, -1, false, PxQueryHitType::eNONE},
+        {"a solid shape, an unknown mode", &solid, false, 3, -1, false, PxQueryHitType::eTOUCH},
         {"a body detecting nothing", &ghost, false, kQueryTriggerCollide, -1, false, PxQueryHitType::eNONE},
         {"asked by a collider ignoring it", &solid, false, kQueryTriggerIgnore, -1, true, PxQueryHitType::eNONE},
         {"asked by a collider ignoring another", &zone, false, kQueryTriggerCollide, -1, true, PxQueryHitType::eTOUCH},
