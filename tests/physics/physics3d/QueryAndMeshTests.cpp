@@ -270,6 +270,24 @@ TEST_F(QueryTest, SegmentCastOfABatchReachingInfinityHitsNothing)
     EXPECT_EQ(GetPhysXRaycast()->BatchSegmentCast(finite, 1, hit, 0xFFFFFFFFu, false, kQueryTriggerCollide), 1);
 }
 
+// A segment along one axis has bounds flat on the other two; far from the
+// origin, where a float's spacing is wider than the batch's margin, the
+// batch still finds the ball the segment crosses.
+TEST_F(QueryTest, SegmentCastFindsABallFarFromTheOrigin)
+{
+    for (float x : {100.0f, 300.0f, 1000.0f, 5000.0f})
+    {
+        SphereCollider& ball = Ball("Ball", Vector3f(x, 0, x));
+        const CollisionRay segments[] = {{0, Vector3f(x, 5, x), Vector3f(x, -5, x)}};
+        CollisionRayHit hits[1];
+        ASSERT_EQ(GetPhysXRaycast()->BatchSegmentCast(segments, 1, hits, 0xFFFFFFFFu, false, kQueryTriggerCollide), 1)
+            << x;
+        EXPECT_NEAR(hits[0].point.y, 0.5f, 1e-3f) << x;
+        EXPECT_EQ(hits[0].colliderInstanceID, ball.GetInstanceID()) << x;
+        ball.SetEnabled(false);
+    }
+}
+
 // A candidate is met anywhere within its whole bounds: segments that graze a
 // ball near its rim, along each axis, hit it where its surface is.
 TEST_F(QueryTest, SegmentCastMeetsABallNearItsRimOnEveryAxis)
