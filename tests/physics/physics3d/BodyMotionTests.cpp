@@ -606,6 +606,45 @@ TEST_F(BodyMotionTest, AKinematicBodysMassChangesOnlyItsActorsMass)
     ASSERT_EQ(Get<SphereCollider>(part).GetAttachedRigidbody(), &body);
     EXPECT_NEAR(body.GetActor()->getMassSpaceInertiaTensor().y, ballInertia, 1e-5f);
 }
+// Without the automatic mass a new mass goes to the actor as it is: the
+// hand-given inertia stays.
+TEST_F(BodyMotionTest, ABodyWithHandGivenInertiaTakesANewMassAsItIs)
+{
+    Velto::GameObject& go = Make("Body", Vector3f(0, 5, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(go).PostLoad(0);
+    Rigidbody& body = Get<Rigidbody>(go);
+    body.SetInertiaTensor(Vector3f(2, 3, 4));
+    body.SetMass(3);
+    EXPECT_FLOAT_EQ(body.GetMass(), 3);
+    EXPECT_FLOAT_EQ(body.GetActor()->getMass(), 3);
+    const PxVec3 i = body.GetActor()->getMassSpaceInertiaTensor();
+    EXPECT_EQ(Vector3f(i.x, i.y, i.z), Vector3f(2, 3, 4));
+}
+
+// Before the first fixed step of a frame an interpolated body's transform
+// goes back to its actor's whole pose; a sleeping one is left where it is.
+TEST_F(BodyMotionTest, TheFirstFixedStepPutsAwakeBodiesBackOnTheirActors)
+{
+    Rigidbody& awake = Ball(Vector3f(0, 0, 0), 1);
+    Rigidbody& asleep = Ball(Vector3f(5, 0, 0), 1);
+    const Quaternionf turned = Normalize(Quaternionf(0.1f, 0.3f, 0.5f, 0.7f));
+    for (Rigidbody* b : {&awake, &asleep})
+    {
+        const PxVec3 p = b->GetActor()->getGlobalPose().p;
+        b->GetActor()->setGlobalPose(PxTransform(PxVec3(p.x + 1, p.y + 2, p.z + 3), PxQuat(turned.x, turned.y, turned.z, turned.w)),
+                                     true);
+    }
+    asleep.GetActor()->putToSleep();
+    manager().ResetInterpolatedPoses();
+    const Quaternionf q = awake.GetTransform().GetRotation();
+    EXPECT_NEAR(q.x, turned.x, 1e-5f);
+    EXPECT_NEAR(q.y, turned.y, 1e-5f);
+    EXPECT_NEAR(q.z, turned.z, 1e-5f);
+    EXPECT_NEAR(q.w, turned.w, 1e-5f);
+    EXPECT_EQ(awake.GetTransform().GetPosition(), Vector3f(1, 2, 3));
+    EXPECT_EQ(asleep.GetTransform().GetPosition(), Vector3f(5, 0, 0));
+}
+
 // Freezing more axes applies them without waking a sleeping body; freeing an
 // axis wakes it.
 TEST_F(BodyMotionTest, FreezingLeavesASleepingBodyAsleepAndFreeingWakesIt)

@@ -456,6 +456,22 @@ TEST_F(ReportTest, PlacingOrPushingASleepingBodyWakesIt)
     }
 }
 
+// A body that goes wakes what rested on it: a ball asleep on a kinematic
+// body is woken when that body is gone.
+TEST_F(ReportTest, ABodyThatGoesWakesWhatRestedOnIt)
+{
+    Velto::GameObject& base = Make("Base", Vector3f(0, -50, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(base).SetRadius(50);
+    Get<SphereCollider>(base).PostLoad(0);
+    Get<Rigidbody>(base).SetIsKinematic(true);
+    Rigidbody& ball = FallingBall("Ball", Vector3f(0, 0.5f, 0));
+    Step(30);
+    ASSERT_NEAR(ball.GetTransform().GetPosition().y, 0.5f, 0.05f) << "at rest on the base";
+    ball.GetActor()->putToSleep();
+    base.Deactivate(0);
+    EXPECT_FALSE(ball.IsSleeping());
+}
+
 // Writing a body's pose back to its transform must not move its colliders'
 // shapes again: that would wake the body every step and it would never sleep.
 TEST_F(ReportTest, ABallAtRestOnTheGroundFallsAsleepAndStaysWhereItLay)
