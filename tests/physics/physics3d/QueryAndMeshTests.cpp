@@ -177,6 +177,16 @@ TEST_F(QueryTest, MeshHitsNameTheSourceTriangle)
     PhysicsQueryHit below{};
     EXPECT_FALSE(GetPhysXRaycast()->Raycast(Ray(Vector3f(0, -3, 0), Vector3f(0, 1, 0)), -1, 0, below, 10))
         << "a mesh's back faces are not hit";
+    // A platform face the cooked mesh does not have names no source triangle.
+    PxRaycastHit last;
+    last.shape = floor.GetShape();
+    last.faceIndex = platform.getNbTriangles() - 1;
+    EXPECT_EQ(ConvertHit(last).faceIndex, int(platform.getTrianglesRemap()[last.faceIndex]));
+    for (PxU32 face : {platform.getNbTriangles(), platform.getNbTriangles() + 5, 0xFFFFFFFFu})
+    {
+        last.faceIndex = face;
+        EXPECT_EQ(ConvertHit(last).faceIndex, -1) << face;
+    }
 }
 
 TEST_F(QueryTest, SegmentCastReportsTheClosestSolidHitPerSegment)
