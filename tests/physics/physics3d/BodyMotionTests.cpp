@@ -857,6 +857,16 @@ TEST_F(BodyMotionTest, ANewBodyTakesTheManagersSolverIterationsAndSleepThreshold
         EXPECT_EQ(velocity, 1u);
         EXPECT_FLOAT_EQ(body.GetActor()->getSleepThreshold(), c.sleep);
     }
+    // Without a manager object an actor takes a new manager's values.
+    SetManagerSlot(kPhysicsManagerSlot, nullptr);
+    Rigidbody& body = Ball(Vector3f(5, 0, 0), 0);
+    SetManagerSlot(kPhysicsManagerSlot, &manager());
+    ASSERT_NE(body.GetActor(), nullptr);
+    PxU32 position = 0, velocity = 0;
+    body.GetActor()->getSolverIterationCounts(position, velocity);
+    EXPECT_EQ(position, 6u);
+    EXPECT_EQ(velocity, 1u);
+    EXPECT_FLOAT_EQ(body.GetActor()->getSleepThreshold(), 0.005f);
 }
 
 } // namespace
