@@ -203,6 +203,32 @@ TEST_F(BodyMotionTest, ExtrapolationRunsThePoseOnByBothVelocities)
     EXPECT_NEAR(t.GetRotation().x, 0, 1e-5f) << "turns about the angular velocity's own axis";
 }
 
+// Extrapolation turns the pose about the spin's own axis by the spin's
+// whole rate times the time since the step, whichever axes it spans.
+TEST_F(BodyMotionTest, ExtrapolationTurnsAboutTheSpinAxisOfAnyDirection)
+{
+    Rigidbody& body = Ball(Vector3f(0, 0, 0), 2);
+    Step();
+    const Vector3f spins[] = {{2, 0, 0}, {0, 0, 3}, {1, -2, 0.5f}};
+    for (const Vector3f& w : spins)
+    {
+        body.GetActor()->setAngularVelocity(PxVec3(w.x, w.y, w.z), true);
+        const PxQuat start = body.GetActor()->getGlobalPose().q;
+        const float diff = 0.2f, rate = Magnitude(w), half = 0.5f * rate * diff;
+        const Vector3f axis = w / rate;
+        const Quaternionf want = Quaternionf(axis.x * std::sin(half), axis.y * std::sin(half), axis.z * std::sin(half),
+                                             std::cos(half)) *
+                                 Quaternionf(start.x, start.y, start.z, start.w);
+        FrameAfterStep(diff);
+        manager().InterpolatePoses();
+        const Quaternionf got = body.GetTransform().GetRotation();
+        EXPECT_NEAR(got.x, want.x, 1e-4f) << w.x << " " << w.y << " " << w.z;
+        EXPECT_NEAR(got.y, want.y, 1e-4f) << w.x << " " << w.y << " " << w.z;
+        EXPECT_NEAR(got.z, want.z, 1e-4f) << w.x << " " << w.y << " " << w.z;
+        EXPECT_NEAR(got.w, want.w, 1e-4f) << w.x << " " << w.y << " " << w.z;
+    }
+}
+
 // The interpolation pass moves transforms with the colliders' messages off;
 // after it a moved transform moves its static collider again.
 TEST_F(BodyMotionTest, AfterAnInterpolationPassAMovedStaticColliderMovesItsActor)

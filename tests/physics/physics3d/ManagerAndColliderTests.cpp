@@ -748,6 +748,27 @@ TEST_F(PhysicsManagerTest, ASecondStartUpKeepsThePlatformItMade)
     EXPECT_EQ(Service<IRaycast>::Get(), static_cast<IRaycast*>(raycast));
 }
 
+// A cloth scene made while no manager object exists falls at the gravity a
+// new manager has; the cloth pass lets go of it again, empty.
+TEST_F(PhysicsManagerTest, AClothSceneMadeWithoutAManagerTakesTheDefaultGravity)
+{
+    ASSERT_EQ(GetClothScene(), nullptr);
+    SetManagerSlot(kPhysicsManagerSlot, nullptr);
+    PxScene* scene = GetOrCreateClothScene();
+    SetManagerSlot(kPhysicsManagerSlot, &manager());
+    ASSERT_NE(scene, nullptr);
+    const PxVec3 g = scene->getGravity();
+    EXPECT_EQ(Vector3f(g.x, g.y, g.z), Vector3f(0, -9.81f, 0));
+    manager().UpdateClothPass(0);
+    EXPECT_EQ(GetClothScene(), nullptr);
+}
+
+// The ray-all hit vector has room for 128 hits before any query grows it.
+TEST_F(PhysicsManagerTest, TheQueryHitVectorStartsWithRoomFor128Hits)
+{
+    EXPECT_GE(manager().GetQueryHits().capacity(), 128u);
+}
+
 TEST(PhysXErrorStream, DebugInfoIsALogLineWarningsNothingAndTheRestErrors)
 {
     ErrorStream stream;
