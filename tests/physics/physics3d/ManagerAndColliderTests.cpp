@@ -763,6 +763,18 @@ TEST_F(PhysicsManagerTest, AClothSceneMadeWithoutAManagerTakesTheDefaultGravity)
     EXPECT_EQ(GetClothScene(), nullptr);
 }
 
+// The main scene rebuilt after an unload takes the cloth scene with it; the
+// next cloth makes a new one.
+TEST_F(PhysicsManagerTest, RebuildingTheSceneReleasesTheClothScene)
+{
+    ASSERT_NE(GetOrCreateClothScene(), nullptr);
+    manager().RecreateSceneIfEmpty();
+    EXPECT_EQ(GetClothScene(), nullptr);
+    ASSERT_NE(GetOrCreateClothScene(), nullptr);
+    manager().UpdateClothPass(0);
+    EXPECT_EQ(GetClothScene(), nullptr);
+}
+
 // The ray-all hit vector has room for 128 hits before any query grows it.
 TEST_F(PhysicsManagerTest, TheQueryHitVectorStartsWithRoomFor128Hits)
 {
