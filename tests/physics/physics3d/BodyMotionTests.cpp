@@ -341,8 +341,12 @@ TEST_F(BodyMotionTest, FrozenAxesHoldTheirPositionAndDropTheirVelocity)
         body.GetActor()->setLinearVelocity(PxVec3(3, 3, 3));
         Step(5);
         const Vector3f now = go.GetTransform().GetPosition();
+        const PxVec3 v = body.GetActor()->getLinearVelocity();
         for (int i = 0; i < 3; ++i)
+        {
             EXPECT_EQ(std::fabs(now[i] - start[i]) < 1e-4f, i == a) << "axis " << i;
+            EXPECT_EQ(Vector3f(v.x, v.y, v.z)[i] == 0, i == a) << "velocity on axis " << i;
+        }
     }
 
     // The bits as stored data numbers them.
@@ -669,6 +673,32 @@ TEST_F(BodyMotionTest, TheFirstFixedStepPutsAwakeBodiesBackOnTheirActors)
     EXPECT_NEAR(q.w, turned.w, 1e-5f);
     EXPECT_EQ(awake.GetTransform().GetPosition(), Vector3f(1, 2, 3));
     EXPECT_EQ(asleep.GetTransform().GetPosition(), Vector3f(5, 0, 0));
+}
+
+// A body's wheel sits where its Transform puts it, expressed in the body's
+// own frame: on a body turned a quarter about x, a wheel 2 ahead along z in
+// the world is 2 along the body's y.
+TEST_F(BodyMotionTest, AWheelIsPlacedInTheFrameOfItsTurnedBody)
+{
+    Velto::GameObject& car = Make("Car", Vector3f(0, 1, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(car).PostLoad(0);
+    Rigidbody& body = Get<Rigidbody>(car);
+    body.SetUseGravity(false);
+    body.SetRotation(Quaternionf(0.70710678f, 0, 0, 0.70710678f));
+    PxVehicleWheelsSimData* data = PxVehicleWheelsSimData::allocate(1);
+    data->setSuspTravelDirection(0, PxVec3(0, -1, 0));
+    PxVehicleWheels* vehicle = PxVehicleWheels::create(*GetPhysicsSDK(), *body.GetActor(), *data);
+    data->free();
+    RigidbodyWheel wheel;
+    wheel.transform = &Make("Wheel", Vector3f(1, 1, 2), {}).GetTransform();
+    wheel.suspensionDistance = 0;
+    body.SetVehicle(vehicle, {wheel});
+    const PxVec3 offset = vehicle->getWheelsSimData().wheel(0).centreOffset;
+    EXPECT_NEAR(offset.x, 1, 1e-5f);
+    EXPECT_NEAR(offset.y, 2, 1e-5f);
+    EXPECT_NEAR(offset.z, 0, 1e-5f);
+    body.SetVehicle(nullptr, {});
+    vehicle->release();
 }
 
 // Freezing more axes applies them without waking a sleeping body; freeing an
