@@ -7,6 +7,8 @@
 #include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
 
 #include <algorithm>
+#include <iterator>
+#include <mutex>
 #include <string>
 
 using namespace physics3d_test;
@@ -14,6 +16,35 @@ using namespace physx;
 
 namespace
 {
+// The blocks of collision contacts made while the flag is up, until freed;
+// kept without allocating, as the observer runs inside the allocator.
+std::mutex gContactBlocksMutex;
+void* gContactBlocks[8] = {};
+size_t gContactBlocksMade = 0;
+bool gNoteContactBlocks = false;
+void NoteContactBlock(void* block, size_t size, int32_t, MemoryLabel label, int32_t, const char*, int)
+{
+    std::lock_guard<std::mutex> lock(gContactBlocksMutex);
+    if (gNoteContactBlocks && label == kMemLabelNewDelete && size == sizeof(CollisionContact) &&
+        gContactBlocksMade < std::size(gContactBlocks))
+        gContactBlocks[gContactBlocksMade++] = block;
+}
+void ForgetContactBlock(void* block, MemoryLabel)
+{
+    std::lock_guard<std::mutex> lock(gContactBlocksMutex);
+    for (void*& b : gContactBlocks)
+        if (b == block)
+            b = nullptr;
+}
+size_t ContactBlocksLeft()
+{
+    std::lock_guard<std::mutex> lock(gContactBlocksMutex);
+    return static_cast<size_t>(std::count_if(std::begin(gContactBlocks), std::end(gContactBlocks),
+                                             [](void* b) { return b != nullptr; }));
+}
+constexpr AllocationObserver kContactBlockObserver = {nullptr, &NoteContactBlock, nullptr, &ForgetContactBlock,
+                                                      &ForgetContactBlock};
+
 class ReportTest : public Physics3DTest
 {
 protected:
@@ -397,6 +428,38 @@ TEST_F(ReportTest, AContactPairOfARemovedActorOrShapeSendsNothing)
         manager().DispatchSimulationEvents();
         EXPECT_EQ(ProbeEvents().size(), c.messages) << c.headerFlags << " " << c.pairFlags;
     }
+}
+
+// The contacts of a step's records are freed once the messages are sent.
+TEST_F(ReportTest, TheContactsOfAStepsRecordsAreFreedAfterTheMessages)
+{
+    SphereCollider* sides[2] = {};
+    const char* names[2] = {"A", "B"};
+    for (int i = 0; i < 2; ++i)
+    {
+        sides[i] = &Get<SphereCollider>(Make(names[i], Vector3f(10.0f * i, 0, 0), {kClassContactProbe3D, kClassSphereCollider}));
+        sides[i]->PostLoad(0);
+    }
+    const PxContactPairPoint points[3] = {};
+    PxContactPair pair;
+    pair.shapes[0] = sides[0]->GetShape();
+    pair.shapes[1] = sides[1]->GetShape();
+    pair.points = points;
+    pair.contactCount = 3;
+    pair.events = PxPairFlag::eNOTIFY_TOUCH_FOUND;
+    gContactBlocksMade = 0;
+    std::fill(std::begin(gContactBlocks), std::end(gContactBlocks), nullptr);
+    SetAllocationObserver(&kContactBlockObserver);
+    gNoteContactBlocks = true;
+    manager().onContact(PxContactPairHeader(), &pair, 1);
+    gNoteContactBlocks = false;
+    const size_t made = gContactBlocksMade;
+    manager().DispatchSimulationEvents();
+    SetAllocationObserver(nullptr);
+    if (made == 0)
+        GTEST_SKIP() << "new and delete do not go through the memory manager in this build";
+    EXPECT_EQ(made, 3u);
+    EXPECT_EQ(ContactBlocksLeft(), 0u);
 }
 
 // A step the platform refuses (of no length) still gives up the caller's
