@@ -392,7 +392,8 @@ TEST_F(ReportTest, ATriggerEventOfAColliderThatLostItsShapeSendsNothing)
 }
 
 // A contact pair whose actor or shape was removed during the step is not
-// reported: no record, no message to either side. An untouched pair is.
+// reported: no record, no message to either side. An untouched pair is;
+// a side whose shape names no collider (nor body) gets no message.
 TEST_F(ReportTest, AContactPairOfARemovedActorOrShapeSendsNothing)
 {
     ContactProbe3D::interest = kAsksCollisionEnterExit;
@@ -407,8 +408,10 @@ TEST_F(ReportTest, AContactPairOfARemovedActorOrShapeSendsNothing)
     {
         PxU16 headerFlags, pairFlags;
         size_t messages;
+        bool secondShape = true;
     } cases[] = {
         {0, 0, 2},
+        {0, 0, 1, false},
         {PxContactPairHeaderFlag::eREMOVED_ACTOR_0, 0, 0},
         {PxContactPairHeaderFlag::eREMOVED_ACTOR_1, 0, 0},
         {0, PxContactPairFlag::eREMOVED_SHAPE_0, 0},
@@ -421,7 +424,7 @@ TEST_F(ReportTest, AContactPairOfARemovedActorOrShapeSendsNothing)
         header.flags = c.headerFlags;
         PxContactPair pair;
         pair.shapes[0] = sides[0]->GetShape();
-        pair.shapes[1] = sides[1]->GetShape();
+        pair.shapes[1] = c.secondShape ? sides[1]->GetShape() : nullptr;
         pair.flags = c.pairFlags;
         pair.events = PxPairFlag::eNOTIFY_TOUCH_FOUND;
         manager().onContact(header, &pair, 1);
