@@ -15,8 +15,10 @@
 #include "tests/support/ScopedLogCapture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 using namespace physics3d_test;
 using namespace physx;
@@ -713,6 +715,26 @@ TEST_F(PhysicsManagerTest, StoredSettingsRoundTripAndIterationsAreClamped)
     }
 }
 
+// A stored contact offset that is not a positive number reads as the
+// default 0.01; a positive one is kept.
+TEST_F(PhysicsManagerTest, AStoredContactOffsetThatIsNotPositiveReadsAsTheDefault)
+{
+    const struct
+    {
+        float stored, read;
+    } cases[] = {{0, 0.01f},
+                 {-1, 0.01f},
+                 {std::numeric_limits<float>::quiet_NaN(), 0.01f},
+                 {std::numeric_limits<float>::infinity(), 0.01f},
+                 {0.05f, 0.05f}};
+    for (const auto& c : cases)
+    {
+        manager().m_DefaultContactOffset = c.stored;
+        manager().PostLoad(0);
+        EXPECT_EQ(manager().GetDefaultContactOffset(), c.read) << c.stored;
+    }
+}
+
 TEST_F(PhysicsManagerTest, AnEmptySceneIsRebuiltAfterAnUnloadAndAnOccupiedOneKept)
 {
     manager().m_Gravity = Vector3f(0, -1, 0);
@@ -773,6 +795,33 @@ TEST_F(PhysicsManagerTest, RebuildingTheSceneReleasesTheClothScene)
     ASSERT_NE(GetOrCreateClothScene(), nullptr);
     manager().UpdateClothPass(0);
     EXPECT_EQ(GetClothScene(), nullptr);
+}
+
+// The old scene of a rebuild is released, not left behind: its block goes
+// back (in builds whose new and delete go through the memory manager).
+void* gWatchedBlock = nullptr;
+std::atomic<bool> gWatchedBlockFreed{false};
+void NoteWatchedFree(void* block, MemoryLabel)
+{
+    if (block != nullptr && block == gWatchedBlock)
+        gWatchedBlockFreed = true;
+}
+constexpr AllocationObserver kWatchedBlockObserver = {nullptr, nullptr, nullptr, &NoteWatchedFree, &NoteWatchedFree};
+
+TEST_F(PhysicsManagerTest, RebuildingTheSceneReleasesTheOldOne)
+{
+    PxScene* old = GetPhysicsScene();
+    gWatchedBlock = old;
+    gWatchedBlockFreed = false;
+    SetAllocationObserver(&kWatchedBlockObserver);
+    manager().RecreateSceneIfEmpty();
+    SetAllocationObserver(nullptr);
+    ASSERT_NE(GetPhysicsScene(), nullptr);
+#if defined(VELTO_OVERRIDE_NEW)
+    EXPECT_TRUE(gWatchedBlockFreed);
+#else
+    GTEST_SKIP() << "new and delete do not go through the memory manager in this build";
+#endif
 }
 
 // The ray-all hit vector has room for 128 hits before any query grows it.
