@@ -41,6 +41,32 @@ protected:
     }
 };
 
+// A hit off a ball's top carries the surface's normal there, pointing from
+// the centre through the hit point, every component in its place; from the
+// closest-hit and the all-hits query alike.
+TEST_F(QueryTest, AHitCarriesTheSurfacesNormalAndPoint)
+{
+    Ball("Ball", Vector3f(0, 0, 0));
+    const Ray ray(Vector3f(0.3f, 5, -0.15f), Vector3f(0, -1, 0));
+    PhysicsQueryHit hit{};
+    ASSERT_TRUE(GetPhysXRaycast()->Raycast(ray, -1, 0, hit, 10));
+    dynamic_array<PhysicsQueryHit> all(kMemPhysics);
+    GetPhysXRaycast()->RaycastAll(ray, -1, 0, all, 10);
+    ASSERT_EQ(all.size(), 1u);
+    for (const PhysicsQueryHit& h : {hit, all[0]})
+    {
+        EXPECT_NEAR(h.point.x, 0.3f, 1e-4f);
+        EXPECT_NEAR(h.point.z, -0.15f, 1e-4f);
+        EXPECT_GT(h.point.y, 0.3f);
+        EXPECT_NEAR(h.distance, 5 - h.point.y, 1e-4f);
+        // The stand-in platform's sphere normals are a few hundredths off.
+        const Vector3f radial = Normalize(h.point);
+        EXPECT_NEAR(h.normal.x, radial.x, 0.05f);
+        EXPECT_NEAR(h.normal.y, radial.y, 0.05f);
+        EXPECT_NEAR(h.normal.z, radial.z, 0.05f);
+    }
+}
+
 TEST_F(QueryTest, ClosestHitSkipsTheColliderTheRayStartsIn)
 {
     SphereCollider& inside = Ball("Inside", Vector3f(0, 0, 0));
