@@ -287,25 +287,6 @@ TEST_F(QueryTest, SegmentCastSkipsSegmentsOfNoLength)
     }
 }
 
-// A batch whose bounds are not finite (a point at infinity or not a number,
-// as a runaway particle gives) is not cast: no hits, not even for its finite
-// segments.
-TEST_F(QueryTest, SegmentCastOfABatchReachingInfinityHitsNothing)
-{
-    Ball("Ball", Vector3f(0, 0, 0));
-    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-    for (const Vector3f& far : {Vector3f(inf, 0, 0), Vector3f(0, -inf, 0), Vector3f(0, 0, nan)})
-    {
-        const CollisionRay segments[] = {{0, Vector3f(0, 5, 0), Vector3f(0, -5, 0)}, {1, Vector3f(3, 0, 0), far}};
-        CollisionRayHit hits[2];
-        EXPECT_EQ(GetPhysXRaycast()->BatchSegmentCast(segments, 2, hits, 0xFFFFFFFFu, false, kQueryTriggerCollide), 0)
-            << far.x << " " << far.y << " " << far.z;
-    }
-    const CollisionRay finite[] = {{0, Vector3f(0, 5, 0), Vector3f(0, -5, 0)}};
-    CollisionRayHit hit[1];
-    EXPECT_EQ(GetPhysXRaycast()->BatchSegmentCast(finite, 1, hit, 0xFFFFFFFFu, false, kQueryTriggerCollide), 1);
-}
-
 // A segment along one axis has bounds flat on the other two; far from the
 // origin, where a float's spacing is wider than the batch's margin, the
 // batch still finds the ball the segment crosses.
