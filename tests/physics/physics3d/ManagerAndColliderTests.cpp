@@ -106,6 +106,19 @@ TEST_F(PhysicsManagerTest, FilterShaderSuppressesIgnoredLayersAndSetsReportAndCc
         EXPECT_EQ(filter, c.filter) << c.what;
         EXPECT_EQ(flags, c.flags) << c.what;
     }
+    // Filter words name their colliders: a pair the first collider ignores
+    // is suppressed, the same pair the other way round is not.
+    SphereCollider& x = Get<SphereCollider>(Make("X", Vector3f(0, 0, 0), {kClassSphereCollider}));
+    SphereCollider& y = Get<SphereCollider>(Make("Y", Vector3f(3, 0, 0), {kClassSphereCollider}));
+    auto naming = [](const Collider& c) {
+        const uint64_t address = reinterpret_cast<uintptr_t>(&c);
+        return PxFilterData(0, static_cast<PxU32>(address), 0, static_cast<PxU32>(address >> 32));
+    };
+    IgnoreListAccess::Of(x) = {&y};
+    PxPairFlags flags = 0;
+    EXPECT_EQ(ColliderFilterShader(0, naming(x), 0, naming(y), flags, nullptr, 0), kSuppress);
+    EXPECT_EQ(ColliderFilterShader(0, naming(y), 0, naming(x), flags, nullptr, 0), PxFilterFlags(0));
+    IgnoreListAccess::Of(x).clear();
 }
 
 TEST_F(PhysicsManagerTest, TheStoredFormNamesEachSettingWithItsTypeAndFlags)
@@ -194,6 +207,9 @@ TEST_F(PhysicsManagerTest, TheQueryFilterAppliesItsRulesWithOrWithoutAManager)
         {"only its layer", &solid, false, kQueryTriggerIgnore, 1 << 3, false, PxQueryHitType::eTOUCH},
         {"a trigger, triggers ignored", &zone, false, kQueryTriggerIgnore, -1, false, PxQueryHitType::eNONE},
         {"a trigger, triggers hit", &zone, false, kQueryTriggerCollide, -1, false, PxQueryHitType::eTOUCH},
+        // The global rule: the manager's setting (true when new), or a new
+        // manager's without one.
+        {"a trigger, the global rule", &zone, false, kQueryTriggerUseGlobal, -1, false, PxQueryHitType::eTOUCH},
         // A mode outside the three a script may still pass: no trigger is hit.
         {"a trigger, an unknown mode", &zone, false, 3, -1, false, PxQueryHitType::eNONE},
         {"a solid shape, an unknown mode", &solid, false, 3, -1, false, PxQueryHitType::eTOUCH},
