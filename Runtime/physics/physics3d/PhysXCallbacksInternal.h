@@ -50,6 +50,8 @@ void StepScene(physx::PxScene& scene, CompletionTask& task, float dt);
 
 class PhysicsManager;
 
+// A query's filter. A trigger mode other than the three named ones hits no
+// triggers.
 class CastFilter : public physx::PxQueryFilterCallback
 {
 public:

@@ -83,10 +83,10 @@ int PhysXRaycast::BatchSegmentCast(const CollisionRay* segments, int count, Coll
         lo = Min(lo, Min(segments[i].start, segments[i].end));
         hi = Max(hi, Max(segments[i].start, segments[i].end));
     }
+    // The margin goes on the half-size, not the corners: far from the origin
+    // it is below a float's spacing there and a flat batch would stay flat.
     const Vector3f pad(1e-5f, 1e-5f, 1e-5f);
-    lo = lo - pad;
-    hi = hi + pad;
-    const Vector3f centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
+    const Vector3f centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f + pad;
     if (!(half.x > 0 && half.y > 0 && half.z > 0) || !std::isfinite(half.x + half.y + half.z))
         return 0;
     CastFilter filter(nullptr, false, static_cast<int32_t>(layerMask), triggerMode);

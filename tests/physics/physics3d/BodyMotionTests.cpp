@@ -203,6 +203,32 @@ TEST_F(BodyMotionTest, ExtrapolationRunsThePoseOnByBothVelocities)
     EXPECT_NEAR(t.GetRotation().x, 0, 1e-5f) << "turns about the angular velocity's own axis";
 }
 
+// Extrapolation turns the pose about the spin's own axis by the spin's
+// whole rate times the time since the step, whichever axes it spans.
+TEST_F(BodyMotionTest, ExtrapolationTurnsAboutTheSpinAxisOfAnyDirection)
+{
+    Rigidbody& body = Ball(Vector3f(0, 0, 0), 2);
+    Step();
+    const Vector3f spins[] = {{2, 0, 0}, {0, 0, 3}, {1, -2, 0.5f}};
+    for (const Vector3f& w : spins)
+    {
+        body.GetActor()->setAngularVelocity(PxVec3(w.x, w.y, w.z), true);
+        const PxQuat start = body.GetActor()->getGlobalPose().q;
+        const float diff = 0.2f, rate = Magnitude(w), half = 0.5f * rate * diff;
+        const Vector3f axis = w / rate;
+        const Quaternionf want = Quaternionf(axis.x * std::sin(half), axis.y * std::sin(half), axis.z * std::sin(half),
+                                             std::cos(half)) *
+                                 Quaternionf(start.x, start.y, start.z, start.w);
+        FrameAfterStep(diff);
+        manager().InterpolatePoses();
+        const Quaternionf got = body.GetTransform().GetRotation();
+        EXPECT_NEAR(got.x, want.x, 1e-4f) << w.x << " " << w.y << " " << w.z;
+        EXPECT_NEAR(got.y, want.y, 1e-4f) << w.x << " " << w.y << " " << w.z;
+        EXPECT_NEAR(got.z, want.z, 1e-4f) << w.x << " " << w.y << " " << w.z;
+        EXPECT_NEAR(got.w, want.w, 1e-4f) << w.x << " " << w.y << " " << w.z;
+    }
+}
+
 // The interpolation pass moves transforms with the colliders' messages off;
 // after it a moved transform moves its static collider again.
 TEST_F(BodyMotionTest, AfterAnInterpolationPassAMovedStaticColliderMovesItsActor)
@@ -315,8 +341,12 @@ TEST_F(BodyMotionTest, FrozenAxesHoldTheirPositionAndDropTheirVelocity)
         body.GetActor()->setLinearVelocity(PxVec3(3, 3, 3));
         Step(5);
         const Vector3f now = go.GetTransform().GetPosition();
+        const PxVec3 v = body.GetActor()->getLinearVelocity();
         for (int i = 0; i < 3; ++i)
+        {
             EXPECT_EQ(std::fabs(now[i] - start[i]) < 1e-4f, i == a) << "axis " << i;
+            EXPECT_EQ(Vector3f(v.x, v.y, v.z)[i] == 0, i == a) << "velocity on axis " << i;
+        }
     }
 
     // The bits as stored data numbers them.
@@ -606,6 +636,71 @@ TEST_F(BodyMotionTest, AKinematicBodysMassChangesOnlyItsActorsMass)
     ASSERT_EQ(Get<SphereCollider>(part).GetAttachedRigidbody(), &body);
     EXPECT_NEAR(body.GetActor()->getMassSpaceInertiaTensor().y, ballInertia, 1e-5f);
 }
+// Without the automatic mass a new mass goes to the actor as it is: the
+// hand-given inertia stays.
+TEST_F(BodyMotionTest, ABodyWithHandGivenInertiaTakesANewMassAsItIs)
+{
+    Velto::GameObject& go = Make("Body", Vector3f(0, 5, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(go).PostLoad(0);
+    Rigidbody& body = Get<Rigidbody>(go);
+    body.SetInertiaTensor(Vector3f(2, 3, 4));
+    body.SetMass(3);
+    EXPECT_FLOAT_EQ(body.GetMass(), 3);
+    EXPECT_FLOAT_EQ(body.GetActor()->getMass(), 3);
+    const PxVec3 i = body.GetActor()->getMassSpaceInertiaTensor();
+    EXPECT_EQ(Vector3f(i.x, i.y, i.z), Vector3f(2, 3, 4));
+}
+
+// Before the first fixed step of a frame an interpolated body's transform
+// goes back to its actor's whole pose; a sleeping one is left where it is.
+TEST_F(BodyMotionTest, TheFirstFixedStepPutsAwakeBodiesBackOnTheirActors)
+{
+    Rigidbody& awake = Ball(Vector3f(0, 0, 0), 1);
+    Rigidbody& asleep = Ball(Vector3f(5, 0, 0), 1);
+    const Quaternionf turned = Normalize(Quaternionf(0.1f, 0.3f, 0.5f, 0.7f));
+    for (Rigidbody* b : {&awake, &asleep})
+    {
+        const PxVec3 p = b->GetActor()->getGlobalPose().p;
+        b->GetActor()->setGlobalPose(PxTransform(PxVec3(p.x + 1, p.y + 2, p.z + 3), PxQuat(turned.x, turned.y, turned.z, turned.w)),
+                                     true);
+    }
+    asleep.GetActor()->putToSleep();
+    manager().ResetInterpolatedPoses();
+    const Quaternionf q = awake.GetTransform().GetRotation();
+    EXPECT_NEAR(q.x, turned.x, 1e-5f);
+    EXPECT_NEAR(q.y, turned.y, 1e-5f);
+    EXPECT_NEAR(q.z, turned.z, 1e-5f);
+    EXPECT_NEAR(q.w, turned.w, 1e-5f);
+    EXPECT_EQ(awake.GetTransform().GetPosition(), Vector3f(1, 2, 3));
+    EXPECT_EQ(asleep.GetTransform().GetPosition(), Vector3f(5, 0, 0));
+}
+
+// A body's wheel sits where its Transform puts it, expressed in the body's
+// own frame: on a body turned a quarter about x, a wheel 2 ahead along z in
+// the world is 2 along the body's y.
+TEST_F(BodyMotionTest, AWheelIsPlacedInTheFrameOfItsTurnedBody)
+{
+    Velto::GameObject& car = Make("Car", Vector3f(0, 1, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(car).PostLoad(0);
+    Rigidbody& body = Get<Rigidbody>(car);
+    body.SetUseGravity(false);
+    body.SetRotation(Quaternionf(0.70710678f, 0, 0, 0.70710678f));
+    PxVehicleWheelsSimData* data = PxVehicleWheelsSimData::allocate(1);
+    data->setSuspTravelDirection(0, PxVec3(0, -1, 0));
+    PxVehicleWheels* vehicle = PxVehicleWheels::create(*GetPhysicsSDK(), *body.GetActor(), *data);
+    data->free();
+    RigidbodyWheel wheel;
+    wheel.transform = &Make("Wheel", Vector3f(1, 1, 2), {}).GetTransform();
+    wheel.suspensionDistance = 0;
+    body.SetVehicle(vehicle, {wheel});
+    const PxVec3 offset = vehicle->getWheelsSimData().wheel(0).centreOffset;
+    EXPECT_NEAR(offset.x, 1, 1e-5f);
+    EXPECT_NEAR(offset.y, 2, 1e-5f);
+    EXPECT_NEAR(offset.z, 0, 1e-5f);
+    body.SetVehicle(nullptr, {});
+    vehicle->release();
+}
+
 // Freezing more axes applies them without waking a sleeping body; freeing an
 // axis wakes it.
 TEST_F(BodyMotionTest, FreezingLeavesASleepingBodyAsleepAndFreeingWakesIt)
@@ -818,6 +913,16 @@ TEST_F(BodyMotionTest, ANewBodyTakesTheManagersSolverIterationsAndSleepThreshold
         EXPECT_EQ(velocity, 1u);
         EXPECT_FLOAT_EQ(body.GetActor()->getSleepThreshold(), c.sleep);
     }
+    // Without a manager object an actor takes a new manager's values.
+    SetManagerSlot(kPhysicsManagerSlot, nullptr);
+    Rigidbody& body = Ball(Vector3f(5, 0, 0), 0);
+    SetManagerSlot(kPhysicsManagerSlot, &manager());
+    ASSERT_NE(body.GetActor(), nullptr);
+    PxU32 position = 0, velocity = 0;
+    body.GetActor()->getSolverIterationCounts(position, velocity);
+    EXPECT_EQ(position, 6u);
+    EXPECT_EQ(velocity, 1u);
+    EXPECT_FLOAT_EQ(body.GetActor()->getSleepThreshold(), 0.005f);
 }
 
 } // namespace

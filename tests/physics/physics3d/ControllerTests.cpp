@@ -15,9 +15,12 @@ class FakeController : public PxController
 {
 public:
     // The shape's filter data name `collider` as a collider's shape does.
-    FakeController(Velto::Component& owner, PxU32 shapeLayer, const Collider* collider = nullptr) : m_Owner(owner)
+    FakeController(Velto::Component& owner, PxU32 shapeLayer, const Collider* collider = nullptr, bool shaped = true)
+        : m_Owner(owner)
     {
         m_Actor = GetPhysicsSDK()->createRigidDynamic(PxTransform());
+        if (!shaped)
+            return;
         PxMaterial* material = nullptr;
         GetPhysicsSDK()->getMaterials(&material, 1, 0);
         PxShape* shape = m_Actor->createShape(PxCapsuleGeometry(0.5f, 1), *material, 11);
@@ -62,6 +65,21 @@ TEST_F(ControllerTest, LayersTheMatrixKeepsApartNeverCollideWhateverTheShapesSay
     EXPECT_TRUE(GetControllerFilterCallback().filter(c, d));
     manager().SetLayerCollisionWord(7, ~(1u << 8));
     EXPECT_FALSE(GetControllerFilterCallback().filter(c, d));
+}
+
+// A controller whose actor has no shape yet is tested by its layer alone:
+// no filter words are made up for it.
+TEST_F(ControllerTest, AControllerWithoutAShapeIsTestedByItsLayerAlone)
+{
+    FakeController a(Owner("A", 3, false), 0, nullptr, false);
+    FakeController b(Owner("B", 5, false), 0);
+    manager().SetLayerCollisionWord(0, ~1u); // layer 0 keeps off itself
+    EXPECT_TRUE(GetControllerFilterCallback().filter(a, b));
+    EXPECT_TRUE(GetControllerFilterCallback().filter(b, a));
+    manager().SetLayerCollisionWord(3, ~(1u << 5));
+    EXPECT_FALSE(GetControllerFilterCallback().filter(a, b));
+    manager().SetLayerCollisionWord(3, ~0u);
+    manager().SetLayerCollisionWord(0, ~0u);
 }
 
 // The first controller's collider ignoring the second's keeps them apart;
@@ -127,6 +145,7 @@ TEST_F(ControllerTest, TheManagerIsMadeAgainForARebuiltScene)
     ASSERT_NE(GetControllerManager(), nullptr);
     EXPECT_EQ(&GetControllerManager()->getScene(), GetPhysicsScene()) << "bound to the new scene";
     ReleaseControllerManager();
+    ReleaseControllerManager(); // a shut-down with none releases nothing
     RecreateControllerManager();
     EXPECT_EQ(GetControllerManager(), nullptr) << "without a manager nothing is made";
     CreateControllerManager();

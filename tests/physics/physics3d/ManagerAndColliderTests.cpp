@@ -15,8 +15,10 @@
 #include "tests/support/ScopedLogCapture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 using namespace physics3d_test;
 using namespace physx;
@@ -104,6 +106,19 @@ TEST_F(PhysicsManagerTest, FilterShaderSuppressesIgnoredLayersAndSetsReportAndCc
         EXPECT_EQ(filter, c.filter) << c.what;
         EXPECT_EQ(flags, c.flags) << c.what;
     }
+    // Filter words name their colliders: a pair the first collider ignores
+    // is suppressed, the same pair the other way round is not.
+    SphereCollider& x = Get<SphereCollider>(Make("X", Vector3f(0, 0, 0), {kClassSphereCollider}));
+    SphereCollider& y = Get<SphereCollider>(Make("Y", Vector3f(3, 0, 0), {kClassSphereCollider}));
+    auto naming = [](const Collider& c) {
+        const uint64_t address = reinterpret_cast<uintptr_t>(&c);
+        return PxFilterData(0, static_cast<PxU32>(address), 0, static_cast<PxU32>(address >> 32));
+    };
+    IgnoreListAccess::Of(x) = {&y};
+    PxPairFlags flags = 0;
+    EXPECT_EQ(ColliderFilterShader(0, naming(x), 0, naming(y), flags, nullptr, 0), kSuppress);
+    EXPECT_EQ(ColliderFilterShader(0, naming(y), 0, naming(x), flags, nullptr, 0), PxFilterFlags(0));
+    IgnoreListAccess::Of(x).clear();
 }
 
 TEST_F(PhysicsManagerTest, TheStoredFormNamesEachSettingWithItsTypeAndFlags)
@@ -192,6 +207,12 @@ TEST_F(PhysicsManagerTest, TheQueryFilterAppliesItsRulesWithOrWithoutAManager)
         {"only its layer", &solid, false, kQueryTriggerIgnore, 1 << 3, false, PxQueryHitType::eTOUCH},
         {"a trigger, triggers ignored", &zone, false, kQueryTriggerIgnore, -1, false, PxQueryHitType::eNONE},
         {"a trigger, triggers hit", &zone, false, kQueryTriggerCollide, -1, false, PxQueryHitType::eTOUCH},
+        // The global rule: the manager's setting (true when new), or a new
+        // manager's without one.
+        {"a trigger, the global rule", &zone, false, kQueryTriggerUseGlobal, -1, false, PxQueryHitType::eTOUCH},
+        // A mode outside the three a script may still pass: no trigger is hit.
+        {"a trigger, an unknown mode", &zone, false, 3, -1, false, PxQueryHitType::eNONE},
+        {"a solid shape, an unknown mode", &solid, false, 3, -1, false, PxQueryHitType::eTOUCH},
         {"a body detecting nothing", &ghost, false, kQueryTriggerCollide, -1, false, PxQueryHitType::eNONE},
         {"asked by a collider ignoring it", &solid, false, kQueryTriggerIgnore, -1, true, PxQueryHitType::eNONE},
         {"asked by a collider ignoring another", &zone, false, kQueryTriggerCollide, -1, true, PxQueryHitType::eTOUCH},
@@ -713,6 +734,26 @@ TEST_F(PhysicsManagerTest, StoredSettingsRoundTripAndIterationsAreClamped)
     }
 }
 
+// A stored contact offset that is not a positive number reads as the
+// default 0.01; a positive one is kept.
+TEST_F(PhysicsManagerTest, AStoredContactOffsetThatIsNotPositiveReadsAsTheDefault)
+{
+    const struct
+    {
+        float stored, read;
+    } cases[] = {{0, 0.01f},
+                 {-1, 0.01f},
+                 {std::numeric_limits<float>::quiet_NaN(), 0.01f},
+                 {std::numeric_limits<float>::infinity(), 0.01f},
+                 {0.05f, 0.05f}};
+    for (const auto& c : cases)
+    {
+        manager().m_DefaultContactOffset = c.stored;
+        manager().PostLoad(0);
+        EXPECT_EQ(manager().GetDefaultContactOffset(), c.read) << c.stored;
+    }
+}
+
 TEST_F(PhysicsManagerTest, AnEmptySceneIsRebuiltAfterAnUnloadAndAnOccupiedOneKept)
 {
     manager().m_Gravity = Vector3f(0, -1, 0);
@@ -729,6 +770,85 @@ TEST_F(PhysicsManagerTest, AnEmptySceneIsRebuiltAfterAnUnloadAndAnOccupiedOneKep
     Get<SphereCollider>(go).SetEnabled(true);
     EXPECT_NE(Get<SphereCollider>(go).GetShape(), nullptr) << "colliders build their shapes in the new scene";
 }
+// The platform is made once per process: a second start-up keeps the one
+// running, its queries and its scene, and says nothing.
+TEST_F(PhysicsManagerTest, ASecondStartUpKeepsThePlatformItMade)
+{
+    PxPhysics* sdk = GetPhysicsSDK();
+    PxScene* scene = GetPhysicsScene();
+    PxCooking* cooking = GetCooking();
+    PhysXRaycast* raycast = GetPhysXRaycast();
+    ASSERT_NE(raycast, nullptr);
+    ScopedLogCapture log;
+    PhysicsManager::InitializePhysics();
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_EQ(GetPhysicsSDK(), sdk);
+    EXPECT_EQ(GetPhysicsScene(), scene);
+    EXPECT_EQ(GetCooking(), cooking);
+    EXPECT_EQ(GetPhysXRaycast(), raycast);
+    EXPECT_EQ(Service<IRaycast>::Get(), static_cast<IRaycast*>(raycast));
+}
+
+// A cloth scene made while no manager object exists falls at the gravity a
+// new manager has; the cloth pass lets go of it again, empty.
+TEST_F(PhysicsManagerTest, AClothSceneMadeWithoutAManagerTakesTheDefaultGravity)
+{
+    ASSERT_EQ(GetClothScene(), nullptr);
+    SetManagerSlot(kPhysicsManagerSlot, nullptr);
+    PxScene* scene = GetOrCreateClothScene();
+    SetManagerSlot(kPhysicsManagerSlot, &manager());
+    ASSERT_NE(scene, nullptr);
+    const PxVec3 g = scene->getGravity();
+    EXPECT_EQ(Vector3f(g.x, g.y, g.z), Vector3f(0, -9.81f, 0));
+    manager().UpdateClothPass(0);
+    EXPECT_EQ(GetClothScene(), nullptr);
+}
+
+// The main scene rebuilt after an unload takes the cloth scene with it; the
+// next cloth makes a new one.
+TEST_F(PhysicsManagerTest, RebuildingTheSceneReleasesTheClothScene)
+{
+    ASSERT_NE(GetOrCreateClothScene(), nullptr);
+    manager().RecreateSceneIfEmpty();
+    EXPECT_EQ(GetClothScene(), nullptr);
+    ASSERT_NE(GetOrCreateClothScene(), nullptr);
+    manager().UpdateClothPass(0);
+    EXPECT_EQ(GetClothScene(), nullptr);
+}
+
+// The old scene of a rebuild is released, not left behind: its block goes
+// back (in builds whose new and delete go through the memory manager).
+void* gWatchedBlock = nullptr;
+std::atomic<bool> gWatchedBlockFreed{false};
+void NoteWatchedFree(void* block, MemoryLabel)
+{
+    if (block != nullptr && block == gWatchedBlock)
+        gWatchedBlockFreed = true;
+}
+constexpr AllocationObserver kWatchedBlockObserver = {nullptr, nullptr, nullptr, &NoteWatchedFree, &NoteWatchedFree};
+
+TEST_F(PhysicsManagerTest, RebuildingTheSceneReleasesTheOldOne)
+{
+    PxScene* old = GetPhysicsScene();
+    gWatchedBlock = old;
+    gWatchedBlockFreed = false;
+    SetAllocationObserver(&kWatchedBlockObserver);
+    manager().RecreateSceneIfEmpty();
+    SetAllocationObserver(nullptr);
+    ASSERT_NE(GetPhysicsScene(), nullptr);
+#if defined(VELTO_OVERRIDE_NEW)
+    EXPECT_TRUE(gWatchedBlockFreed);
+#else
+    GTEST_SKIP() << "new and delete do not go through the memory manager in this build";
+#endif
+}
+
+// The ray-all hit vector has room for 128 hits before any query grows it.
+TEST_F(PhysicsManagerTest, TheQueryHitVectorStartsWithRoomFor128Hits)
+{
+    EXPECT_GE(manager().GetQueryHits().capacity(), 128u);
+}
+
 TEST(PhysXErrorStream, DebugInfoIsALogLineWarningsNothingAndTheRestErrors)
 {
     ErrorStream stream;

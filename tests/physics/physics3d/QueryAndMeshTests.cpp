@@ -43,6 +43,32 @@ protected:
     }
 };
 
+// A hit off a ball's top carries the surface's normal there, pointing from
+// the centre through the hit point, every component in its place; from the
+// closest-hit and the all-hits query alike.
+TEST_F(QueryTest, AHitCarriesTheSurfacesNormalAndPoint)
+{
+    Ball("Ball", Vector3f(0, 0, 0));
+    const Ray ray(Vector3f(0.3f, 5, -0.15f), Vector3f(0, -1, 0));
+    PhysicsQueryHit hit{};
+    ASSERT_TRUE(GetPhysXRaycast()->Raycast(ray, -1, 0, hit, 10));
+    dynamic_array<PhysicsQueryHit> all(kMemPhysics);
+    GetPhysXRaycast()->RaycastAll(ray, -1, 0, all, 10);
+    ASSERT_EQ(all.size(), 1u);
+    for (const PhysicsQueryHit& h : {hit, all[0]})
+    {
+        EXPECT_NEAR(h.point.x, 0.3f, 1e-4f);
+        EXPECT_NEAR(h.point.z, -0.15f, 1e-4f);
+        EXPECT_GT(h.point.y, 0.3f);
+        EXPECT_NEAR(h.distance, 5 - h.point.y, 1e-4f);
+        // The stand-in platform's sphere normals are a few hundredths off.
+        const Vector3f radial = Normalize(h.point);
+        EXPECT_NEAR(h.normal.x, radial.x, 0.05f);
+        EXPECT_NEAR(h.normal.y, radial.y, 0.05f);
+        EXPECT_NEAR(h.normal.z, radial.z, 0.05f);
+    }
+}
+
 TEST_F(QueryTest, ClosestHitSkipsTheColliderTheRayStartsIn)
 {
     SphereCollider& inside = Ball("Inside", Vector3f(0, 0, 0));
@@ -179,6 +205,16 @@ TEST_F(QueryTest, MeshHitsNameTheSourceTriangle)
     PhysicsQueryHit below{};
     EXPECT_FALSE(GetPhysXRaycast()->Raycast(Ray(Vector3f(0, -3, 0), Vector3f(0, 1, 0)), -1, 0, below, 10))
         << "a mesh's back faces are not hit";
+    // A platform face the cooked mesh does not have names no source triangle.
+    PxRaycastHit last;
+    last.shape = floor.GetShape();
+    last.faceIndex = platform.getNbTriangles() - 1;
+    EXPECT_EQ(ConvertHit(last).faceIndex, int(platform.getTrianglesRemap()[last.faceIndex]));
+    for (PxU32 face : {platform.getNbTriangles(), platform.getNbTriangles() + 5, 0xFFFFFFFFu})
+    {
+        last.faceIndex = face;
+        EXPECT_EQ(ConvertHit(last).faceIndex, -1) << face;
+    }
 }
 
 TEST_F(QueryTest, SegmentCastReportsTheClosestSolidHitPerSegment)
@@ -250,6 +286,24 @@ TEST_F(QueryTest, SegmentCastSkipsSegmentsOfNoLength)
         {
             EXPECT_NEAR(hits[0].point.y, 0, 1e-6f);
         }
+    }
+}
+
+// A segment along one axis has bounds flat on the other two; far from the
+// origin, where a float's spacing is wider than the batch's margin, the
+// batch still finds the ball the segment crosses.
+TEST_F(QueryTest, SegmentCastFindsABallFarFromTheOrigin)
+{
+    for (float x : {100.0f, 300.0f, 1000.0f, 5000.0f})
+    {
+        SphereCollider& ball = Ball("Ball", Vector3f(x, 0, x));
+        const CollisionRay segments[] = {{0, Vector3f(x, 5, x), Vector3f(x, -5, x)}};
+        CollisionRayHit hits[1];
+        ASSERT_EQ(GetPhysXRaycast()->BatchSegmentCast(segments, 1, hits, 0xFFFFFFFFu, false, kQueryTriggerCollide), 1)
+            << x;
+        EXPECT_NEAR(hits[0].point.y, 0.5f, 1e-3f) << x;
+        EXPECT_EQ(hits[0].colliderInstanceID, ball.GetInstanceID()) << x;
+        ball.SetEnabled(false);
     }
 }
 

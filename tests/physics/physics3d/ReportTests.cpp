@@ -7,6 +7,8 @@
 #include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
 
 #include <algorithm>
+#include <iterator>
+#include <mutex>
 #include <string>
 
 using namespace physics3d_test;
@@ -14,6 +16,35 @@ using namespace physx;
 
 namespace
 {
+// The blocks of collision contacts made while the flag is up, until freed;
+// kept without allocating, as the observer runs inside the allocator.
+std::mutex gContactBlocksMutex;
+void* gContactBlocks[8] = {};
+size_t gContactBlocksMade = 0;
+bool gNoteContactBlocks = false;
+void NoteContactBlock(void* block, size_t size, int32_t, MemoryLabel label, int32_t, const char*, int)
+{
+    std::lock_guard<std::mutex> lock(gContactBlocksMutex);
+    if (gNoteContactBlocks && label == kMemLabelNewDelete && size == sizeof(CollisionContact) &&
+        gContactBlocksMade < std::size(gContactBlocks))
+        gContactBlocks[gContactBlocksMade++] = block;
+}
+void ForgetContactBlock(void* block, MemoryLabel)
+{
+    std::lock_guard<std::mutex> lock(gContactBlocksMutex);
+    for (void*& b : gContactBlocks)
+        if (b == block)
+            b = nullptr;
+}
+size_t ContactBlocksLeft()
+{
+    std::lock_guard<std::mutex> lock(gContactBlocksMutex);
+    return static_cast<size_t>(std::count_if(std::begin(gContactBlocks), std::end(gContactBlocks),
+                                             [](void* b) { return b != nullptr; }));
+}
+constexpr AllocationObserver kContactBlockObserver = {nullptr, &NoteContactBlock, nullptr, &ForgetContactBlock,
+                                                      &ForgetContactBlock};
+
 class ReportTest : public Physics3DTest
 {
 protected:
@@ -360,6 +391,93 @@ TEST_F(ReportTest, ATriggerEventOfAColliderThatLostItsShapeSendsNothing)
     EXPECT_EQ(Count("OnTriggerEnter@Ball<" + other), 0u);
 }
 
+// A contact pair whose actor or shape was removed during the step is not
+// reported: no record, no message to either side. An untouched pair is;
+// a side whose shape names no collider (nor body) gets no message.
+TEST_F(ReportTest, AContactPairOfARemovedActorOrShapeSendsNothing)
+{
+    ContactProbe3D::interest = kAsksCollisionEnterExit;
+    SphereCollider* sides[2] = {};
+    const char* names[2] = {"A", "B"};
+    for (int i = 0; i < 2; ++i)
+    {
+        sides[i] = &Get<SphereCollider>(Make(names[i], Vector3f(10.0f * i, 0, 0), {kClassContactProbe3D, kClassSphereCollider}));
+        sides[i]->PostLoad(0);
+    }
+    const struct
+    {
+        PxU16 headerFlags, pairFlags;
+        size_t messages;
+        bool secondShape = true;
+    } cases[] = {
+        {0, 0, 2},
+        {0, 0, 1, false},
+        {PxContactPairHeaderFlag::eREMOVED_ACTOR_0, 0, 0},
+        {PxContactPairHeaderFlag::eREMOVED_ACTOR_1, 0, 0},
+        {0, PxContactPairFlag::eREMOVED_SHAPE_0, 0},
+        {0, PxContactPairFlag::eREMOVED_SHAPE_1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        ProbeEvents().clear();
+        PxContactPairHeader header;
+        header.flags = c.headerFlags;
+        PxContactPair pair;
+        pair.shapes[0] = sides[0]->GetShape();
+        pair.shapes[1] = c.secondShape ? sides[1]->GetShape() : nullptr;
+        pair.flags = c.pairFlags;
+        pair.events = PxPairFlag::eNOTIFY_TOUCH_FOUND;
+        manager().onContact(header, &pair, 1);
+        manager().DispatchSimulationEvents();
+        EXPECT_EQ(ProbeEvents().size(), c.messages) << c.headerFlags << " " << c.pairFlags;
+    }
+}
+
+// The contacts of a step's records are freed once the messages are sent.
+TEST_F(ReportTest, TheContactsOfAStepsRecordsAreFreedAfterTheMessages)
+{
+    SphereCollider* sides[2] = {};
+    const char* names[2] = {"A", "B"};
+    for (int i = 0; i < 2; ++i)
+    {
+        sides[i] = &Get<SphereCollider>(Make(names[i], Vector3f(10.0f * i, 0, 0), {kClassContactProbe3D, kClassSphereCollider}));
+        sides[i]->PostLoad(0);
+    }
+    const PxContactPairPoint points[3] = {};
+    PxContactPair pair;
+    pair.shapes[0] = sides[0]->GetShape();
+    pair.shapes[1] = sides[1]->GetShape();
+    pair.points = points;
+    pair.contactCount = 3;
+    pair.events = PxPairFlag::eNOTIFY_TOUCH_FOUND;
+    gContactBlocksMade = 0;
+    std::fill(std::begin(gContactBlocks), std::end(gContactBlocks), nullptr);
+    SetAllocationObserver(&kContactBlockObserver);
+    gNoteContactBlocks = true;
+    manager().onContact(PxContactPairHeader(), &pair, 1);
+    gNoteContactBlocks = false;
+    const size_t made = gContactBlocksMade;
+    manager().DispatchSimulationEvents();
+    SetAllocationObserver(nullptr);
+    if (made == 0)
+        GTEST_SKIP() << "new and delete do not go through the memory manager in this build";
+    EXPECT_EQ(made, 3u);
+    EXPECT_EQ(ContactBlocksLeft(), 0u);
+}
+
+// A step the platform refuses (of no length) still gives up the caller's
+// reference on the completion task, once: nothing is left waiting on it.
+TEST_F(ReportTest, AStepThePlatformRefusesGivesUpItsTaskOnce)
+{
+    CompletionTask task;
+    StepScene(*GetPhysicsScene(), task, 0);
+    EXPECT_EQ(task.getReference(), 0);
+    EXPECT_TRUE(task.IsDone());
+    StepScene(*GetPhysicsScene(), task, 1.0f / 60.0f);
+    EXPECT_EQ(task.getReference(), 0) << "a step that ran ends the same way";
+    EXPECT_TRUE(task.IsDone());
+}
+
 TEST_F(ReportTest, DeactivatingAColliderForgetsItsQuietPairs)
 {
     Velto::GameObject& zone = Make("Zone", Vector3f(0, 0, 0), {kClassContactProbe3D, kClassSphereCollider});
@@ -402,6 +520,22 @@ TEST_F(ReportTest, PlacingOrPushingASleepingBodyWakesIt)
             ball.SetAngularVelocity(Vector3f(0, 1, 0));
         EXPECT_FALSE(ball.IsSleeping());
     }
+}
+
+// A body that goes wakes what rested on it: a ball asleep on a kinematic
+// body is woken when that body is gone.
+TEST_F(ReportTest, ABodyThatGoesWakesWhatRestedOnIt)
+{
+    Velto::GameObject& base = Make("Base", Vector3f(0, -50, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(base).SetRadius(50);
+    Get<SphereCollider>(base).PostLoad(0);
+    Get<Rigidbody>(base).SetIsKinematic(true);
+    Rigidbody& ball = FallingBall("Ball", Vector3f(0, 0.5f, 0));
+    Step(30);
+    ASSERT_NEAR(ball.GetTransform().GetPosition().y, 0.5f, 0.05f) << "at rest on the base";
+    ball.GetActor()->putToSleep();
+    base.Deactivate(0);
+    EXPECT_FALSE(ball.IsSleeping());
 }
 
 // Writing a body's pose back to its transform must not move its colliders'
