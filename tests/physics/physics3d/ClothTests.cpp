@@ -493,6 +493,39 @@ TEST_F(ClothTest, SphereAndCapsuleCollidersBecomeSpheresInTheRendererFrame)
     cloth.ReleaseCloth();
 }
 
+// Each capsule collider takes the next two spheres after the sphere
+// colliders' and is the capsule between them.
+TEST_F(ClothTest, EachCapsuleColliderTakesTheNextTwoSpheres)
+{
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0));
+    Velto::GameObject& a = Make("A", Vector3f(1, 0, 0), {kClassSphereCollider});
+    std::vector<CapsuleCollider*> capsules;
+    for (const float x : {3.0f, 6.0f})
+    {
+        Velto::GameObject& c = Make("C", Vector3f(x, 0, 0), {});
+        AddComponent(c, kClassCapsuleCollider, nullptr, nullptr);
+        capsules.push_back(&Get<CapsuleCollider>(c));
+    }
+    SphereCollider* sa = &Get<SphereCollider>(a);
+    cloth.GetSphereColliders() = {{sa, sa}};
+    cloth.GetCapsuleColliders() = {capsules[0], capsules[1]};
+    cloth.Initialize();
+    PxCloth* px = cloth.GetPlatformCloth();
+    ASSERT_NE(px, nullptr);
+    ASSERT_EQ(px->getNbCollisionSpheres(), 5u) << "A and two for each capsule";
+    ASSERT_EQ(px->getNbCollisionCapsules(), 2u);
+    for (PxU32 i = 0; i < 2; ++i)
+    {
+        PxU32 first = 0, second = 0;
+        px->getCollisionCapsule(i, first, second);
+        EXPECT_EQ(first, 1 + 2 * i) << "capsule " << i;
+        EXPECT_EQ(second, 2 + 2 * i) << "capsule " << i;
+    }
+    const std::vector<PxClothCollisionSphere>& s = cloth.GetCollisionSpheres();
+    EXPECT_NEAR(s[3].pos.x + s[4].pos.x, 12.0f, 1e-4f) << "the second capsule's spheres about its centre";
+    cloth.ReleaseCloth();
+}
+
 TEST_F(ClothTest, SkinningThroughTheModuleSimulatesWithinTheMaxDistanceAndWritesBack)
 {
     Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 0.5f);

@@ -595,6 +595,24 @@ TEST_F(ColliderTest, ALoadedSpherePushesItsStoredRadiusAndCentreIntoItsShape)
     }
 }
 
+// A collider read while its shape lives pushes the stored trigger flag into
+// the shape, either way.
+TEST_F(ColliderTest, ALoadedColliderPushesItsStoredTriggerFlagIntoItsShape)
+{
+    for (const bool loaded : {true, false})
+    {
+        Velto::GameObject& go = Make("Ball", Vector3f(1, 2, 3), {kClassSphereCollider});
+        SphereCollider& s = Get<SphereCollider>(go);
+        s.SetIsTrigger(!loaded);
+        ASSERT_NE(s.GetShape(), nullptr);
+        s.m_IsTrigger = loaded;
+        s.PostLoad(0);
+        ASSERT_NE(s.GetShape(), nullptr);
+        EXPECT_EQ((s.GetShape()->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0, loaded) << "loaded " << loaded;
+        EXPECT_EQ((s.GetShape()->getFlags() & PxShapeFlag::eSIMULATION_SHAPE) != 0, !loaded) << "loaded " << loaded;
+    }
+}
+
 TEST_F(ColliderTest, BoundsAndCentreFollowTheShape)
 {
     Velto::GameObject& go = Make("Ball", Vector3f(1, 2, 3), {kClassSphereCollider});
