@@ -555,10 +555,18 @@ TEST_F(BodyMotionTest, AnInertiaTensorNeedsEveryComponentAboveEpsilon)
     {
         Vector3f tensor;
         bool accepted;
-    } cases[] = {{{2, 3, 4}, true}, {{1, 0, 1}, false}, {{1e-7f, 1, 1}, false}, {{1, 1, -1}, false}};
+    } cases[] = {{{2, 3, 4}, true},
+                 {{1, 0, 1}, false},
+                 {{1e-7f, 1, 1}, false},
+                 {{1, 1, -1}, false},
+                 // Epsilon itself is not above it, on any axis.
+                 {{1.1920929e-7f, 1, 1}, false},
+                 {{1, 1.1920929e-7f, 1}, false},
+                 {{1, 1, 1.1920929e-7f}, false},
+                 {{2.5e-7f, 2.5e-7f, 2.5e-7f}, true}};
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.tensor.z);
+        SCOPED_TRACE(testing::Message() << c.tensor.x << " " << c.tensor.y << " " << c.tensor.z);
         body.SetInertiaTensor(Vector3f(5, 5, 5));
         velto::test::ScopedLogCapture log;
         body.SetInertiaTensor(c.tensor);
