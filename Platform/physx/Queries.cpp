@@ -69,6 +69,29 @@ void KeepAskedFields(PxRaycastHit& hit, PxHitFlags asked)
 }
 
 // Fills face index and uv of a triangle-mesh hit from the Bullet triangle.
+// Bullet's ray cast finds a ball's surface only to within its convex cast's
+// tolerance (near the rim its normal is degrees off); a ray meets a ball
+// where the two equations meet, and the ball faces out from its centre.
+void ExactBallHit(const PxGeometryHolder& geometry, const btTransform& pose, const btVector3& from,
+                  const btVector3& dir, PxRaycastHit& hit)
+{
+    if (geometry.getType() != PxGeometryType::eSPHERE)
+        return;
+    const btScalar r = geometry.sphere().radius;
+    const btVector3 m = from - pose.getOrigin();
+    const btScalar b = m.dot(dir), c = m.dot(m) - r * r;
+    const btScalar disc = b * b - c;
+    if (!(disc >= 0))
+        return;
+    const btScalar t = -b - std::sqrt(disc);
+    if (!(t >= 0))
+        return;
+    const btVector3 at = from + dir * t;
+    hit.distance = t;
+    hit.position = ToPx(at);
+    hit.normal = ToPx((at - pose.getOrigin()) / r);
+}
+
 void FillTriangle(const PxGeometryHolder& geometry, const btTransform& pose, int triangle, PxRaycastHit& hit)
 {
     const PxGeometryHolder& g = geometry;
@@ -234,6 +257,7 @@ public:
             normal.normalize();
         hit.normal = ToPx(normal);
         hit.flags = PxHitFlag::eDEFAULT | PxHitFlag::eUV;
+        ExactBallHit(p->shape->impl()->geometry, object->getWorldTransform(), m_from, m_dir, hit);
         if (r.m_localShapeInfo != nullptr)
             FillTriangle(p->shape->impl()->geometry, object->getWorldTransform(), r.m_localShapeInfo->m_triangleIndex,
                          hit);
@@ -405,6 +429,7 @@ PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, cons
     hit.normal = ToPx(closest.m_hitNormalWorld.length2() > 0 ? closest.m_hitNormalWorld.normalized()
                                                              : closest.m_hitNormalWorld);
     hit.flags = PxHitFlag::eDEFAULT | PxHitFlag::eUV;
+    ExactBallHit(holder, world, from, dir, hit);
     if (closest.triangle >= 0)
         FillTriangle(holder, world, closest.triangle, hit);
     KeepAskedFields(hit, hitFlags);

@@ -1174,6 +1174,42 @@ TEST_F(PhysXStandIn, AFlippedMeshFacesTheOtherWay)
         }
 }
 
+// A ray meets a ball where the ray's and the ball's equations meet, also
+// near its rim, and the ball faces out from its centre there: in a scene,
+// and asked of the ball alone.
+TEST_F(PhysXStandIn, ARayMeetsABallWhereTheirEquationsMeet)
+{
+    const PxVec3 centre(2, 1, -1);
+    const PxTransform pose(centre, PxQuat());
+    PxRigidStatic* ball = AddStatic(PxSphereGeometry(0.5f), pose);
+    for (const float off : {0.0f, 0.3f, 0.45f, 0.49f})
+    {
+        // Along x, off the centre by `off` in y: the surface at
+        // x = centre.x - sqrt(r^2 - off^2).
+        const PxVec3 from(-3, centre.y + off, centre.z);
+        const float t = (centre.x - from.x) - std::sqrt(0.25f - off * off);
+        const PxVec3 at(from.x + t, from.y, from.z);
+        const PxVec3 out((at.x - centre.x) / 0.5f, (at.y - centre.y) / 0.5f, 0);
+        PxRaycastBuffer inScene;
+        ASSERT_TRUE(scene->raycast(from, PxVec3(1, 0, 0), 20, inScene)) << off;
+        PxRaycastHit alone;
+        ASSERT_EQ(PxGeometryQuery::raycast(from, PxVec3(1, 0, 0), PxSphereGeometry(0.5f), pose, 20, PxHitFlag::eDEFAULT,
+                                           1, &alone),
+                  1u)
+            << off;
+        for (const PxRaycastHit* hit : {&inScene.block, &alone})
+        {
+            EXPECT_NEAR(hit->distance, t, 1e-4f) << off;
+            EXPECT_NEAR(hit->position.x, at.x, 1e-4f) << off;
+            EXPECT_NEAR(hit->position.y, at.y, 1e-4f) << off;
+            EXPECT_NEAR(hit->normal.x, out.x, 1e-4f) << off;
+            EXPECT_NEAR(hit->normal.y, out.y, 1e-4f) << off;
+            EXPECT_NEAR(hit->normal.z, 0.0f, 1e-4f) << off;
+        }
+    }
+    ball->release();
+}
+
 TEST_F(PhysXStandIn, RaysFromInsideAPrimitiveHitItAtDistanceZero)
 {
     AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(0, 0, 0), PxQuat()));

@@ -65,6 +65,12 @@ TEST_F(ControllerTest, LayersTheMatrixKeepsApartNeverCollideWhateverTheShapesSay
     EXPECT_TRUE(GetControllerFilterCallback().filter(c, d));
     manager().SetLayerCollisionWord(7, ~(1u << 8));
     EXPECT_FALSE(GetControllerFilterCallback().filter(c, d));
+
+    // With no manager there is no matrix to keep them apart.
+    SetManagerSlot(kPhysicsManagerSlot, nullptr);
+    const bool withoutManager = GetControllerFilterCallback().filter(c, d);
+    SetManagerSlot(kPhysicsManagerSlot, &manager());
+    EXPECT_TRUE(withoutManager) << "no manager: every pair collides";
 }
 
 // A controller whose actor has no shape yet is tested by its layer alone:

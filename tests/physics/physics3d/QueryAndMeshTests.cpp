@@ -329,10 +329,12 @@ TEST_F(QueryTest, SegmentCastMeetsABallNearItsRimOnEveryAxis)
         CollisionRayHit hits[1];
         ASSERT_EQ(GetPhysXRaycast()->BatchSegmentCast(segment, 1, hits, 0xFFFFFFFFu, false, kQueryTriggerCollide), 1)
             << c.start.x << "," << c.start.y << "," << c.start.z;
-        // Near the rim a small error of the ray's distance moves the point
-        // most along the segment.
         for (int axis = 0; axis < 3; ++axis)
-            EXPECT_NEAR(hits[0].point[axis], c.hit[axis], 1e-2f) << c.start.x << "," << c.start.y << " axis " << axis;
+            EXPECT_NEAR(hits[0].point[axis], c.hit[axis], 1e-4f) << c.start.x << "," << c.start.y << " axis " << axis;
+        // The ball's surface faces out from its centre there.
+        const Vector3f out = (c.hit - Vector3f(0, 1, 0)) / 0.5f;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(hits[0].normal[axis], out[axis], 1e-4f) << c.start.x << "," << c.start.y << " normal " << axis;
     }
 }
 
