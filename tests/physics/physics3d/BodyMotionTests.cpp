@@ -245,17 +245,22 @@ TEST_F(BodyMotionTest, AfterAnInterpolationPassAMovedStaticColliderMovesItsActor
     EXPECT_NE(body.GetInterpolationRecord(), nullptr);
 }
 
-// A body placed since the last step, one asleep and one without
+// A body placed or turned since the last step, one asleep and one without
 // interpolation keep the transform they have.
 TEST_F(BodyMotionTest, PlacedSleepingAndUninterpolatedBodiesAreLeftAlone)
 {
     Rigidbody& placed = Ball(Vector3f(0, 0, 0), 1);
     Rigidbody& sleeping = Ball(Vector3f(0, 5, 0), 2);
     Rigidbody& plain = Ball(Vector3f(0, 10, 0), 0);
+    Rigidbody& turned = Ball(Vector3f(0, 15, 0), 1);
     EXPECT_EQ(plain.GetInterpolationRecord(), nullptr);
     Step();
     placed.SetPosition(Vector3f(-4, 0, 0));
     ASSERT_EQ(placed.GetInterpolationRecord()->skip, 1);
+    const Quaternionf quarter(0, 0, std::sin(0.25f * 3.14159265f), std::cos(0.25f * 3.14159265f));
+    turned.SetRotation(quarter);
+    ASSERT_EQ(turned.GetInterpolationRecord()->skip, 1);
+    const Vector3f turnedBefore = turned.GetTransform().GetPosition();
     sleeping.GetActor()->putToSleep();
     const Vector3f before[] = {placed.GetTransform().GetPosition(), sleeping.GetTransform().GetPosition(),
                                plain.GetTransform().GetPosition()};
@@ -264,6 +269,7 @@ TEST_F(BodyMotionTest, PlacedSleepingAndUninterpolatedBodiesAreLeftAlone)
     EXPECT_EQ(placed.GetTransform().GetPosition(), before[0]);
     EXPECT_EQ(sleeping.GetTransform().GetPosition(), before[1]);
     EXPECT_EQ(plain.GetTransform().GetPosition(), before[2]);
+    EXPECT_EQ(turned.GetTransform().GetPosition(), turnedBefore) << "turned since the step: not blended";
     manager().ResetInterpolatedPoses();
     EXPECT_EQ(sleeping.GetTransform().GetPosition(), before[1]) << "asleep: not reset either";
     EXPECT_FLOAT_EQ(placed.GetTransform().GetPosition().x, -4) << "awake: reset to the actor";
