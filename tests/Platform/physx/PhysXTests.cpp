@@ -185,6 +185,17 @@ protected:
     PxScene* scene = nullptr;
     PxMaterial* material = nullptr;
 
+    // A scene description with Earth's gravity, the fixture's dispatcher and
+    // the given filter shader.
+    PxSceneDesc FallingSceneDesc(PxSimulationFilterShader shader = &TestShader)
+    {
+        PxSceneDesc desc(physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -9.81f, 0);
+        desc.cpuDispatcher = &dispatcher;
+        desc.filterShader = shader;
+        return desc;
+    }
+
     void SetUp() override
     {
         foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
@@ -192,10 +203,7 @@ protected:
         physics = PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
         ASSERT_NE(physics, nullptr);
         cooking = PxCreateCooking(PX_PHYSICS_VERSION, *foundation, PxCookingParams(PxTolerancesScale()));
-        PxSceneDesc desc(physics->getTolerancesScale());
-        desc.gravity = PxVec3(0, -9.81f, 0);
-        desc.cpuDispatcher = &dispatcher;
-        desc.filterShader = &TestShader;
+        PxSceneDesc desc = FallingSceneDesc();
         scene = physics->createScene(desc);
         ASSERT_NE(scene, nullptr);
         scene->setSimulationEventCallback(&events);
@@ -725,10 +733,7 @@ PxFilterFlags FlagWritingShader(PxFilterObjectAttributes a0, PxFilterData d0, Px
 // when the shader wrote report flags for the pair it suppressed.
 TEST_F(PhysXStandIn, ASuppressedShapePairOfATouchingBodyReportsNothing)
 {
-    PxSceneDesc desc(physics->getTolerancesScale());
-    desc.gravity = PxVec3(0, -9.81f, 0);
-    desc.cpuDispatcher = &dispatcher;
-    desc.filterShader = &FlagWritingShader;
+    PxSceneDesc desc = FallingSceneDesc(&FlagWritingShader);
     PxScene* own = physics->createScene(desc);
     ASSERT_NE(own, nullptr);
     own->setSimulationEventCallback(&events);
@@ -935,10 +940,7 @@ PxFilterFlags RecordingShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFi
 TEST_F(PhysXStandIn, TheFilterShaderSeesEachShapesKindAndTheDefaultOneKeepsTriggersApart)
 {
     scene->release();
-    PxSceneDesc desc(physics->getTolerancesScale());
-    desc.gravity = PxVec3(0, -9.81f, 0);
-    desc.cpuDispatcher = &dispatcher;
-    desc.filterShader = &RecordingShader;
+    PxSceneDesc desc = FallingSceneDesc(&RecordingShader);
     scene = physics->createScene(desc);
     ASSERT_NE(scene, nullptr);
     scene->setSimulationEventCallback(&events);
@@ -3382,10 +3384,7 @@ TEST_F(PhysXStandIn, ARestingBodySleepsWhenItsSceneWakeCounterRunsOut)
 {
     for (const float wakeCounter : {0.4f, 1.0f})
     {
-        PxSceneDesc desc(physics->getTolerancesScale());
-        desc.gravity = PxVec3(0, -9.81f, 0);
-        desc.cpuDispatcher = &dispatcher;
-        desc.filterShader = &TestShader;
+        PxSceneDesc desc = FallingSceneDesc();
         desc.wakeCounterResetValue = wakeCounter;
         PxScene* own = physics->createScene(desc);
         ASSERT_NE(own, nullptr);
@@ -3896,10 +3895,7 @@ TEST_F(PhysXStandIn, AStaticMovedInTheSceneIsMetAtItsNewPlace)
 // asleep on the ground comes back asleep in the next scene.
 TEST_F(PhysXStandIn, ASceneReleasedWithItsBodiesWakesNone)
 {
-    PxSceneDesc desc(physics->getTolerancesScale());
-    desc.gravity = PxVec3(0, -9.81f, 0);
-    desc.cpuDispatcher = &dispatcher;
-    desc.filterShader = &TestShader;
+    PxSceneDesc desc = FallingSceneDesc();
     PxScene* first = physics->createScene(desc);
     ASSERT_NE(first, nullptr);
     std::swap(first, scene);
