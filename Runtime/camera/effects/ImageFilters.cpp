@@ -403,7 +403,9 @@ void Blit(Texture* source, RenderTexture* destination, Material* material, int p
 
 bool CopyTexels(RenderTexture* source, RenderTexture* destination)
 {
-    if (source == nullptr || source->GetAntiAliasing() > 1 || source->GetColorSurface() == nullptr)
+    // A source held the other way up needs a draw that turns it.
+    if (source == nullptr || source->GetAntiAliasing() > 1 || source->GetColorSurface() == nullptr ||
+        source->GetTexelSizeY() < 0.0f)
         return false;
     if (destination != nullptr && (destination->GetWidth() != source->GetWidth() ||
                                    destination->GetHeight() != source->GetHeight() || destination->GetAntiAliasing() > 1))
@@ -435,6 +437,9 @@ void BlitCopy(Texture* source, RenderTexture* destination, int cubeFace)
                        int(std::lround(r.height))};
     }
     destination->GrabPixels(rect.x, rect.y, rect.width, rect.height);
+    // The grab keeps the target's rows as they are; a device that inverts its
+    // projection into render textures holds them the other way up.
+    destination->SetTexelFlip(false);
 }
 
 void BlitMultiTap(Texture* source, RenderTexture* destination, Material* material, int tapCount,

@@ -71,8 +71,16 @@ public:
         projections.push_back(matrix);
         velto::test::RecordingGfxDevice::SetProjectionMatrix(matrix);
     }
+    // The device's texel-for-texel copies into the active target.
+    int copies = 0;
+    bool CopyColorIntoActiveTarget(RenderSurfaceBase*, int, int) override
+    {
+        ++copies;
+        return true;
+    }
     void ClearAll()
     {
+        copies = 0;
         ClearCalls();
         immediate.clear();
         projections.clear();

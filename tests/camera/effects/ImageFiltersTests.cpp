@@ -647,6 +647,35 @@ TEST_F(ImageFiltersTest, BlitCopyWithoutSourceGrabsTheScreenAndWithoutShaderRefu
     EXPECT_EQ(device->immediate.size(), 1u) << "found again once the shader is there";
 }
 
+// A grab keeps the screen's rows as they lie: where render targets are drawn
+// with the inverted projection the grabbed picture is the other way up, so a
+// blit from it turns it, and the device's texel-for-texel copy, which turns
+// nothing, takes only an upright source.
+TEST_F(ImageFiltersTest, AGrabbedPictureIsMarkedTheWayUpItLiesAndOnlyAnUprightOneIsCopiedTexelForTexel)
+{
+    TextureCaps& caps = GetTextureCaps();
+    const bool glStyle = caps.usesGLStyleProjection;
+    RenderTexture* grabbed = GetTemporaryRenderTexturePool()->GetTemporary(64, 32, 0, 0, 0, 1, 1);
+    for (const bool inverted : {false, true})
+    {
+        SCOPED_TRACE(inverted ? "targets drawn inverted" : "GL-style targets");
+        caps.usesGLStyleProjection = !inverted;
+        grabbed->SetTexelFlip(true);
+        BlitCopy(nullptr, grabbed);
+        EXPECT_EQ(grabbed->GetTexelSizeY() < 0.0f, inverted);
+        device->ClearAll();
+        EXPECT_EQ(CopyTexels(grabbed, gCameraTarget), !inverted);
+        EXPECT_EQ(device->copies, inverted ? 0 : 1);
+    }
+    // An upright source is copied where targets are drawn inverted too.
+    grabbed->SetTexelFlip(true);
+    device->ClearAll();
+    EXPECT_TRUE(CopyTexels(grabbed, gCameraTarget));
+    EXPECT_EQ(device->copies, 1);
+    caps.usesGLStyleProjection = glStyle;
+    GetTemporaryRenderTexturePool()->ReleaseTemporary(grabbed);
+}
+
 TEST_F(ImageFiltersTest, MultiTapOffsetsEveryTapInSourceTexels)
 {
     Material* material = MakeMaterial(1, "_MainTex (\"t\", 2D) = \"white\" {}");
