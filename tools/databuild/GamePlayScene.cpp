@@ -542,6 +542,10 @@ void DescribeResultPanel(SceneObjects& scene, const std::string& overlay)
                sceneUI->resultText = refs.Script<ui::Text>(result);
                Style(sceneUI->resultText, 56, kLight);
            });
+    // Standing still over the still, blurred level, the whole overlay is held.
+    d.Game(overlay, "HeldOverlay",
+           [](MonoBehaviour& c, const SceneRefs& refs)
+           { InstanceAs<Game::HeldOverlay>(c)->blur = refs.Script<ImageEffects::BlurOptimizedEffect>("Main Camera"); });
     d.Object(overlay + "/End screen");
     d.Game(overlay + "/End screen", "LevelEndScreen");
 }

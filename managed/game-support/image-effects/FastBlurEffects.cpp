@@ -163,6 +163,7 @@ void BlurOptimizedEffect::ReleaseHeldPicture()
 {
     OnPostRender();
     showsHeldPicture = false;
+    shownInstead = nullptr;
     if (heldPicture)
         VeltoEngine::EngineObject::DestroyImmediate(heldPicture.Get(), false);
     heldPicture = nullptr;
@@ -259,9 +260,10 @@ void BlurOptimizedEffect::KeepPicture(RenderTexture* source, RenderTexture* blur
 
 void BlurOptimizedEffect::ShowHeldPicture(RenderTexture* destination)
 {
+    RenderTexture* shown = shownInstead ? shownInstead.Get() : heldPicture.Get();
     // The device's copy where it has one (no pixel is shaded), else a draw.
-    if (!Graphics::CopyTexels(heldPicture.Get(), destination))
-        Graphics::Blit(heldPicture.Get(), destination);
+    if (!Graphics::CopyTexels(shown, destination))
+        Graphics::Blit(shown, destination);
 }
 
 void BlurOptimizedEffect::OnRenderImage(RenderTexture* source, RenderTexture* destination)
@@ -427,6 +429,7 @@ AMBREL_CLASSES(FastBlurEffects)
         .Field("blurShader", &BlurOptimizedEffect::blurShader)
         .Field("blurMaterial", &BlurOptimizedEffect::blurMaterial, kFieldPrivate | kFieldNotSerialized)
         .Field("heldPicture", &BlurOptimizedEffect::heldPicture, kFieldPrivate | kFieldNotSerialized)
+        .Field("shownInstead", &BlurOptimizedEffect::shownInstead, kFieldPrivate | kFieldNotSerialized)
         .Field("heldView", &BlurOptimizedEffect::heldView, kFieldPrivate | kFieldNotSerialized)
         .Field("cameraLayers", &BlurOptimizedEffect::cameraLayers, kFieldPrivate | kFieldNotSerialized)
         .Field("cameraClear", &BlurOptimizedEffect::cameraClear, kFieldPrivate | kFieldNotSerialized)

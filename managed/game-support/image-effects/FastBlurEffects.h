@@ -53,6 +53,9 @@ struct BlurOptimizedEffect : CameraImageEffect
     // The kept blur (its own texture, not pooled) and the view it shows.
     Ref<RenderTexture> heldPicture;
     uint64_t heldView;
+    // Shown in the kept picture's place while set: the same picture with what
+    // is drawn over it already in (not serialized; set anew each frame).
+    Ref<RenderTexture> shownInstead;
     // The camera's layers and clear flags while a held frame neither draws
     // nor clears (cameraClear 0: the camera is as it was).
     int32_t cameraLayers;

@@ -1,6 +1,7 @@
 #include "managed/game/screens/GameSceneUI.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "core/utility/HashFunctions.h"
 #include "managed/kits/localization/LanguageManager.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Canvas.h"
@@ -321,6 +322,151 @@ void HeldPictureBox::DrawIntoHeldPicture()
     GL::PopMatrix();
     RenderTexture::set_active(nullptr);
 }
+// ---- the whole overlay over the kept picture ------------------------------------------------------
+void HeldOverlay::OnEnable()
+{
+    holding = false;
+    refused = false;
+    lastLook = 0;
+    ReleaseCopy();
+    static const ambrel::Method* const method = DeclaredMethod(ManagedClassOf<HeldOverlay>(), "BeforeCanvases", 0);
+    beforeCanvases = static_cast<WillRenderCanvasesHandler*>(
+        ambrel::NewDelegate(ManagedClassOf<WillRenderCanvasesHandler>(), this, method));
+    Canvas::add_willRenderCanvases(beforeCanvases.Get());
+    StartCoroutine_Auto(CopyRoutine().ToEnumerator());
+}
+
+void HeldOverlay::OnDisable()
+{
+    if (beforeCanvases)
+        Canvas::remove_willRenderCanvases(beforeCanvases.Get());
+    beforeCanvases = nullptr;
+    SetHolding(false);
+    ReleaseCopy();
+}
+
+uint64_t HeldOverlay::Look()
+{
+    struct Part
+    {
+        const void* graphic;
+        const void* material;
+        const void* texture;
+        const void* extra; // an image's sprite, a text's string
+        Color color, rendererColor;
+        Matrix4x4 place;
+        Rect rect;
+        float fill;
+        int32_t enabled;
+    };
+    const int32_t screen[2] = {Screen::get_width(), Screen::get_height()};
+    uint64_t look = MurmurHash64A(screen, sizeof(screen), 0x4f1u);
+    for (UI::Graphic* g : *GetComponentsInChildren<UI::Graphic>(false))
+    {
+        Part part{};
+        part.graphic = g;
+        part.enabled = g->get_isActiveAndEnabled() ? 1 : 0;
+        part.material = g->get_materialForRendering();
+        part.texture = g->get_mainTexture();
+        part.color = g->get_color();
+        if (CanvasRenderer* renderer = g->get_canvasRenderer())
+            part.rendererColor = renderer->GetColor();
+        if (RectTransform* rect = g->get_rectTransform())
+        {
+            part.place = rect->get_localToWorldMatrix();
+            part.rect = rect->get_rect();
+        }
+        if (ambrel::IsSubclassOf(g->klass, ManagedClassOf<UI::Image>()))
+        {
+            auto* image = static_cast<UI::Image*>(g);
+            part.extra = image->get_overrideSprite();
+            part.fill = image->m_Type == UI::ImageType::Filled ? image->m_FillFraction : float(image->m_Type);
+        }
+        else if (ambrel::IsSubclassOf(g->klass, ManagedClassOf<UI::Text>()))
+        {
+            part.extra = static_cast<UI::Text*>(g)->get_text();
+        }
+        look = MurmurHash64A(&part, sizeof(part), look);
+    }
+    for (CanvasGroup* group : *GetComponentsInChildren<CanvasGroup>(false))
+    {
+        const float alpha[2] = {group->get_alpha(), group->get_isActiveAndEnabled() ? 1.0f : 0.0f};
+        look = MurmurHash64A(alpha, sizeof(alpha), look);
+    }
+    return look;
+}
+
+void HeldOverlay::SetHolding(bool value)
+{
+    if (value != holding)
+    {
+        ambrel::ArrayOf<UI::Graphic*>* graphics = GetComponentsInChildren<UI::Graphic>(true);
+        // A renderer culled by something else (a mask) would show again once
+        // the copy goes: such an overlay is not held.
+        for (UI::Graphic* g : *graphics)
+            if (CanvasRenderer* renderer = g->get_canvasRenderer(); value && renderer && renderer->get_cull())
+                value = false;
+        if (value != holding)
+            for (UI::Graphic* g : *graphics)
+                if (CanvasRenderer* renderer = g->get_canvasRenderer())
+                    renderer->set_cull(value);
+        holding = value;
+    }
+    if (blur)
+        blur->shownInstead = holding ? copy.Get() : nullptr;
+}
+
+void HeldOverlay::ReleaseCopy()
+{
+    if (copy)
+        EngineObject::DestroyImmediate(copy.Get(), false);
+    copy = nullptr;
+    copiedOver = nullptr;
+    copiedLook = 0;
+}
+
+void HeldOverlay::BeforeCanvases()
+{
+    RenderTexture* held = blur ? blur->heldPicture.Get() : nullptr;
+    const bool over = held != nullptr && blur->get_isActiveAndEnabled() && blur->WillShowHeldPicture();
+    // Not over a kept picture (the level in play): nothing to hold or look at.
+    const uint64_t look = over ? Look() : 0;
+    if (copy && (!over || look != copiedLook || held != copiedOver.Get() || copy->get_width() != Screen::get_width() ||
+                 copy->get_height() != Screen::get_height()))
+        ReleaseCopy();
+    SetHolding(bool(copy));
+    lastLook = look;
+}
+
+ambrel::Iterator HeldOverlay::CopyRoutine()
+{
+    uint64_t before = 0;
+    for (;;)
+    {
+        co_yield New<WaitForEndOfFrame>();
+        // Taken once the overlay drew the same look two frames running over
+        // the kept picture.
+        const bool drawnOverHeld = !holding && !refused && blur && blur->showsHeldPicture && blur->heldPicture;
+        if (drawnOverHeld && !copy && lastLook != 0 && lastLook == before)
+        {
+            copy = New<RenderTexture>(Screen::get_width(), Screen::get_height(), 0, blur->heldPicture->get_format());
+            copy->set_hideFlags(HideFlags::HideAndDontSave);
+            copy->set_filterMode(FilterMode::Point);
+            RenderTexture::set_active(nullptr);
+            Graphics::Blit(nullptr, copy.Get());
+            copiedOver = blur->heldPicture;
+            copiedLook = lastLook;
+            // A copy the other way up (a device that inverts its projection
+            // into render textures) would need a draw to show: not held.
+            if (copy->get_texelSize().y < 0.0f)
+            {
+                ReleaseCopy();
+                refused = true;
+            }
+        }
+        before = lastLook;
+    }
+}
 } // namespace Game
 
 AMBREL_CLASSES(GameSceneUI)
@@ -334,6 +480,17 @@ AMBREL_CLASSES(GameSceneUI)
         .Field("blur", &Game::HeldPictureBox::blur)
         .Field("box", &Game::HeldPictureBox::box)
         .Field("drawnInto", &Game::HeldPictureBox::drawnInto, kFieldPrivate | kFieldNotSerialized);
+    DefineClass<Game::HeldOverlay>(Game::kGameAssembly, Game::kGameNamespace, "HeldOverlay")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("blur", &Game::HeldOverlay::blur)
+        .Field("copy", &Game::HeldOverlay::copy, kFieldPrivate | kFieldNotSerialized)
+        .Field("copiedOver", &Game::HeldOverlay::copiedOver, kFieldPrivate | kFieldNotSerialized)
+        .Field("beforeCanvases", &Game::HeldOverlay::beforeCanvases, kFieldPrivate | kFieldNotSerialized)
+        .Field("lastLook", &Game::HeldOverlay::lastLook, kFieldPrivate | kFieldNotSerialized)
+        .Field("copiedLook", &Game::HeldOverlay::copiedLook, kFieldPrivate | kFieldNotSerialized)
+        .Field("holding", &Game::HeldOverlay::holding, kFieldPrivate | kFieldNotSerialized)
+        .Field("refused", &Game::HeldOverlay::refused, kFieldPrivate | kFieldNotSerialized)
+        .Method<&Game::HeldOverlay::BeforeCanvases>("BeforeCanvases");
     DefineClass<GameSceneUI>(Game::kGameAssembly, Game::kGameNamespace, "GameSceneUI")
         .Parent("VeltoEngine", "MonoBehaviour")
         .FieldOfGenericType("shownOnWin", list, {gameObject}, detail::MemberOffset(&GameSceneUI::shownOnWin))

@@ -13,6 +13,7 @@
 #include "managed/engine-api/Animations.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Cameras.h"
+#include "managed/engine-api/Canvas.h"
 #include "managed/engine-api/Sprites.h"
 #include "managed/game-support/image-effects/FastBlurEffects.h"
 #include "managed/ui/EventData.h"
@@ -118,7 +119,44 @@ struct HeldPictureBox : VeltoEngine::MonoBehaviour
     // Draws the box into the kept picture when it showed over it this frame.
     void DrawIntoHeldPicture();
 };
+
+// The whole overlay over the camera's kept picture (the end screen standing
+// still): once the overlay has drawn two frames alike over that picture, the
+// screen is copied, and while nothing the overlay draws changes the camera
+// shows the copy and the overlay's renderers are culled (culled graphics still
+// take touches). The frames are the same; the overlay's blends are paid once.
+// The copy holds all the screen held, so the canvases drawn over the overlay
+// must show nothing while it is taken (the loading curtain is clear then),
+// and the overlay's own graphics must not be culled by anything else.
+struct HeldOverlay : VeltoEngine::MonoBehaviour
+{
+    Ref<ImageEffects::BlurOptimizedEffect> blur;
+    // Not serialized: the copy, the kept picture it was taken over, the
+    // canvases' event handler, and the overlay's look last frame and in the copy.
+    Ref<VeltoEngine::RenderTexture> copy;
+    Ref<VeltoEngine::RenderTexture> copiedOver;
+    Ref<VeltoEngine::WillRenderCanvasesHandler> beforeCanvases;
+    uint64_t lastLook;
+    uint64_t copiedLook;
+    bool holding;
+    // The device's copy comes out the other way up: nothing is held.
+    bool refused;
+
+    void OnEnable();
+    void OnDisable();
+    // Before the canvases are batched: hold the copy or draw the overlay.
+    void BeforeCanvases();
+    ambrel::Iterator CopyRoutine();
+
+private:
+    // What decides the overlay's pixels: its graphics, their colours,
+    // materials, textures, places and sizes, its groups' alpha, the screen.
+    uint64_t Look();
+    void SetHolding(bool value);
+    void ReleaseCopy();
+};
 } // namespace Game
 
 AMBREL_MANAGED_NAME(Game::GameSceneUI, "Game", "GameSceneUI")
 AMBREL_MANAGED_NAME(Game::HeldPictureBox, "Game", "HeldPictureBox")
+AMBREL_MANAGED_NAME(Game::HeldOverlay, "Game", "HeldOverlay")
