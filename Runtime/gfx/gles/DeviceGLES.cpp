@@ -403,6 +403,7 @@ void GfxDeviceGLES::EndFrame()
     }
     SetRenderTargets(setup);
     AdvanceBufferFrameGLES();
+    LimitFramesInFlight();
     m_InsideFrame = false;
     m_FramesInPieces = m_FrameVertices >= static_cast<uint32_t>(Caps().flushVertexInterval);
     m_FrameVertices = 0;

@@ -411,6 +411,8 @@ private:
     bool EarlyFlushPays() const;
     void FlushToDriver();
     void ReleaseFlushFence(bool deleteName);
+    // Waits for the frame before to be done, then fences this one.
+    void LimitFramesInFlight();
     ContextGLES* CreateContextRecord(void* handle);
     bool SurfaceHasStorage(const RenderSurfaceBase* surface) const;
 
@@ -442,6 +444,8 @@ private:
     bool m_FramesInPieces = true;
     // Signalled when the driver has finished what the last mid-frame flush handed it.
     GLsync m_FlushFence = nullptr;
+    // Signalled when the driver has finished the last frame.
+    GLsync m_FrameFence = nullptr;
     bool m_MirroredWinding = false;
     bool m_SRGBWrite = false;
 

@@ -625,9 +625,29 @@ void GfxDeviceGLES::FlushToDriver()
 
 void GfxDeviceGLES::ReleaseFlushFence(bool deleteName)
 {
-    if (m_FlushFence != nullptr && deleteName && m_GL.EntryPoints().glDeleteSync != nullptr)
-        m_GL.GL().glDeleteSync(m_FlushFence);
-    m_FlushFence = nullptr;
+    for (GLsync* fence : {&m_FlushFence, &m_FrameFence})
+    {
+        if (*fence != nullptr && deleteName && m_GL.EntryPoints().glDeleteSync != nullptr)
+            m_GL.GL().glDeleteSync(*fence);
+        *fence = nullptr;
+    }
+}
+
+// A driver that rasterizes at a flush may keep a frame handed over whole at
+// its end without starting it until something waits on it: frames then pile
+// up in its queue (tens of megabytes) and are drawn all at once, a stall of
+// hundreds of milliseconds. At most one frame stays in flight.
+void GfxDeviceGLES::LimitFramesInFlight()
+{
+    if (!FencedFlushes())
+        return;
+    if (m_FrameFence != nullptr)
+    {
+        constexpr GLuint64 kWaitLimitNs = 1000000000ull;
+        m_GL.GL().glClientWaitSync(m_FrameFence, GL_SYNC_FLUSH_COMMANDS_BIT, kWaitLimitNs);
+        m_GL.GL().glDeleteSync(m_FrameFence);
+    }
+    m_FrameFence = m_GL.GL().glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)

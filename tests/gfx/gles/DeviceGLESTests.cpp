@@ -579,6 +579,57 @@ TEST_F(DeviceTest, AFrameSmallerThanTheIntervalMakesTheNextGoWhole)
     device->DeleteVertexBuffer(vb);
 }
 
+// A driver that rasterizes at a flush keeps at most one frame in flight:
+// each frame's end waits, flushing, for the frame before it, deletes that
+// frame's fence and fences itself. A driver without fenced flushes is not
+// waited on; the device deletes the fence it holds when it goes.
+TEST_F(DeviceTest, AFrameEndWaitsForTheFrameBeforeWhereTheDriverRasterizesAtAFlush)
+{
+    for (const char* renderer : {"llvmpipe (LLVM 15.0.6, 256 bits)", "Mali-G76"})
+    {
+        SCOPED_TRACE(renderer);
+        const bool waits = std::string(renderer).find("llvmpipe") != std::string::npos;
+        fake.renderer = renderer;
+        Create(kGLApiES30);
+        GiveBackBuffer(16, 16);
+        fake.syncStatus = GL_TIMEOUT_EXPIRED;
+        fake.ClearCalls();
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            device->BeginFrame();
+            device->EndFrame();
+        }
+        const std::vector<fakegl::Call> fences = fake.Calls("glFenceSync");
+        const std::vector<fakegl::Call> waited = fake.Calls("glClientWaitSync");
+        const std::vector<fakegl::Call> deleted = fake.Calls("glDeleteSync");
+        ASSERT_EQ(fences.size(), waits ? 3u : 0u);
+        ASSERT_EQ(waited.size(), waits ? 2u : 0u);
+        ASSERT_EQ(deleted.size(), waits ? 2u : 0u);
+        // The order: frame n's end waits on frame n - 1's fence, deletes it,
+        // then fences frame n.
+        std::vector<std::string> order;
+        for (const fakegl::Call& c : fake.calls)
+            if (c.name == "glFenceSync" || c.name == "glClientWaitSync" || c.name == "glDeleteSync")
+                order.push_back(c.name);
+        if (waits)
+        {
+            EXPECT_EQ(order, (std::vector<std::string>{"glFenceSync", "glClientWaitSync", "glDeleteSync",
+                                                       "glFenceSync", "glClientWaitSync", "glDeleteSync",
+                                                       "glFenceSync"}));
+            for (size_t i = 0; i < waited.size(); ++i)
+            {
+                EXPECT_EQ(waited[i].args[0], deleted[i].args[0]) << "the fence waited on goes";
+                EXPECT_EQ(uint32_t(waited[i].args[1]), uint32_t(GL_SYNC_FLUSH_COMMANDS_BIT)) << i;
+                EXPECT_GT(waited[i].args[2], 0.0) << "a bounded wait";
+            }
+            EXPECT_NE(waited[0].args[0], waited[1].args[0]) << "each frame its own fence";
+        }
+        fake.ClearCalls();
+        device.reset();
+        EXPECT_EQ(fake.Count("glDeleteSync"), waits ? 1u : 0u) << "the last frame's fence";
+    }
+}
+
 // Making a program current marks the built-in matrices for upload whether or
 // not the program changed.
 TEST_F(DeviceTest, UsingAProgramMarksEveryMatrixDirtyEachTime)
