@@ -104,6 +104,7 @@ mtl::Ref<mtl::Texture> MetalTextureOf(mtl::Device* device, const avf::CVPixelBuf
     desc.width = uint64_t(width);
     desc.height = uint64_t(height);
     mtl::Ref<mtl::Texture> texture = device->NewTextureWithDescriptor(desc);
+    NoteTextureContentChange();
     if (texture)
         texture->ReplaceRegion(mtl::Region::Make2D(0, 0, uint64_t(width), uint64_t(height)), 0, pixels.data.data(),
                                uint64_t(pixels.bytesPerRow));
@@ -119,6 +120,7 @@ void UploadTexelsGLES(const GLEntryPoints& gl, const avf::CVPixelBuffer& pixels,
     gl.glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, pixels.bytesPerRow / 4);
+    NoteTextureContentChange();
     if (whole)
         gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data.data());
     else

@@ -349,6 +349,21 @@ void GfxThreadableDevice::SetShadersMainThread(GpuProgram* const[kShaderTypeCoun
 
 // Device globals.
 
+namespace
+{
+std::atomic<uint32_t> gTextureContentEpoch{0};
+}
+
+uint32_t GetTextureContentEpoch()
+{
+    return gTextureContentEpoch.load(std::memory_order_relaxed);
+}
+
+void NoteTextureContentChange()
+{
+    gTextureContentEpoch.fetch_add(1, std::memory_order_relaxed);
+}
+
 GfxDevice* PeekGfxDevice()
 {
     return gDevice.load(std::memory_order_acquire);

@@ -488,3 +488,9 @@ void ReloadGfxResources(uint32_t flags);
 // Turns a bottom-up rectangle into a top-down one within a target of the
 // given height.
 void FlipRectInTarget(RectInt& rect, int targetHeight);
+
+// Counts every change of any texture's texels the engine makes or hears of
+// (uploads, renders into a render texture, grabs): a picture drawn from
+// textures is the same while the count stands still. Any thread.
+uint32_t GetTextureContentEpoch();
+void NoteTextureContentChange();

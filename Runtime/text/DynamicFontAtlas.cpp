@@ -53,6 +53,7 @@ int UploadColorSpace(const Texture2D& texture)
 // image (uploaded by the caller). Never outside the texture.
 void WriteTexels(Texture2D& texture, const uint8_t* data, int x, int y, int w, int h)
 {
+    NoteTextureContentChange();
     if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > texture.GetDataWidth() || y + h > texture.GetDataHeight())
         return;
     if (gUseCPUImage)

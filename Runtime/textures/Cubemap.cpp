@@ -34,6 +34,7 @@ void Cubemap::UploadTexture(bool force)
     const int format = m_TexData->GetFormat();
     // The device holds a reference until its upload is done.
     m_TexData->AddRef();
+    NoteTextureContentChange();
     device->UploadTextureCube(m_TexID, m_TexData->GetData(), size_t(faceBytes) * 6, int(faceBytes), GetGLWidth(),
                               format, std::min(m_MipCount, m_TexData->GetMipCount()), (force || !m_Uploaded) ? 3u : 1u,
                               GetActiveTextureColorSpace());

@@ -486,6 +486,7 @@ void RenderTexture::GrabPixels(int x, int y, int width, int height)
     height = std::min(height, m_Height);
     if (width <= 0 || height <= 0)
         return;
+    NoteTextureContentChange();
     GetGfxDevice().GrabIntoRenderTexture(m_ResolvedSurface ? m_ResolvedSurface : m_ColorSurface, x, y, width, height);
 }
 
@@ -612,6 +613,9 @@ bool RenderTexture::SetActiveSurfaces(int count, RenderSurfaceBase** colors, Ren
     if (!enabled || depth == nullptr)
         depth = device->GetBackBufferDepthSurface();
     RenderTexture* first = setTextures[0];
+    // Drawing into a render texture may change its texels.
+    if (std::any_of(setTextures, setTextures + count, [](RenderTexture* t) { return t != nullptr; }))
+        NoteTextureContentChange();
     if (first != nullptr && first->m_Dimension == 3)
     {
         if (!first->m_Logged3DActive)

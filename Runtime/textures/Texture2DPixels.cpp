@@ -184,6 +184,7 @@ void Texture2D::ReadPixels(int image, int sourceX, int sourceY, int width, int h
                        "Trying to read pixels out of bounds", kLogModeError, GetInstanceID());
     VELTO_FAIL_IF_MODE(width < 0 || height < 0, "Negative read pixels rectangle width|height", kLogModeError,
                        GetInstanceID());
+    NoteTextureContentChange();
     GfxDevice* device = PeekGfxDevice();
     if (device == nullptr)
         return;

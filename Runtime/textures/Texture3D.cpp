@@ -95,6 +95,7 @@ void Texture3D::UploadTexture(bool force)
     GfxDevice* device = PeekGfxDevice();
     if (device == nullptr || !GetGfxCaps().has3DTextures || m_Data == nullptr)
         return;
+    NoteTextureContentChange();
     device->UploadTexture3D(m_TexID, m_Data, m_DataSize, m_Width, m_Height, m_Depth, m_Format, m_MipCount,
                             (force || !m_Uploaded) ? 2u : 0u);
     RegisterTextureObjectID(m_TexID, this);

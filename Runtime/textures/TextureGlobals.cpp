@@ -145,6 +145,7 @@ void UploadTexture2DWithMipLimit(TextureID texture, const uint8_t* data, size_t 
                                  int masterTextureLimit)
 {
     (void)usageMode;
+    NoteTextureContentChange();
     GfxDevice* device = PeekGfxDevice();
     if (device == nullptr)
         return;

@@ -775,12 +775,21 @@ std::vector<CanvasBatchData*>& BuildsInFlight()
     static std::vector<CanvasBatchData*> builds;
     return builds;
 }
+
+// Versions are unique across every batch data, so that a canvas made where
+// another was never shows that one's version.
+uint32_t NextBatchVersion()
+{
+    static uint32_t counter = 0;
+    return ++counter;
+}
 } // namespace
 
 void StartBatchBuild(CanvasBatchData& data, uint32_t instructionCount, const CanvasInstruction* instructions,
                      uint32_t vertexTotal, uint32_t indexTotal, float groupAlpha)
 {
     WaitForCanvasBatch(data);
+    data.version = NextBatchVersion();
     data.batches.clear();
     data.usedSubBatches = 0;
     data.bounds = MinMaxAABB();
@@ -879,6 +888,7 @@ bool StartBatchRecolor(CanvasBatchData& data, uint32_t instructionCount, const C
             instructions[b.entryInstruction[n]].sharedMesh == nullptr)
             return false; // the mesh went: not a colour change
 
+    data.version = NextBatchVersion();
     const ColorRGBA& bc = b.batchColor;
     b.recolorFirstEntry = first;
     b.recolorEntries.resize_uninitialized(last - first + 1);
@@ -946,6 +956,7 @@ void WaitForAllCanvasBatches()
 void ReleaseBatchData(CanvasBatchData& data)
 {
     WaitForCanvasBatch(data);
+    data.version = NextBatchVersion();
     for (CanvasSubBatch& s : data.subBatches)
         delete s.properties;
     data.subBatches.clear();

@@ -128,6 +128,10 @@ public:
     // written by the geometry job and the in-place rewrites.
     dynamic_array<CanvasCoverQuad> covers;
     CanvasBatchBuild* build = nullptr;
+    // Changes with every build, in-place rewrite and release, to a value no
+    // batch data had before: what the batches draw is the same while it
+    // stands still.
+    uint32_t version = 0;
 };
 
 // Starts a build over the instructions (0 of them: the canvas draws nothing).

@@ -1,5 +1,7 @@
 // Drawing a canvas's batches: overlay canvases straight onto the screen,
 // camera and world canvases as intermediate renderers of the cameras.
+#include "core/math/ColorSpace.h"
+#include "core/utility/HashFunctions.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/DeviceMatrices.h"
 #include "Runtime/camera/ScreenManager.h"
@@ -9,7 +11,9 @@
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/ShaderPropertyBlock.h"
+#include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/textures/BuiltinTextures.h"
+#include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/ui/Canvas.h"
 #include "Runtime/ui/CanvasBatchIntermediateRenderer.h"
@@ -273,6 +277,150 @@ void DrawBatches(Canvas& canvas, GfxDevice& device, const OverlayStart& start, b
     }
 }
 
+// ---- the overlays' picture held -------------------------------------------------------------------
+// When the overlays start at a cover, nothing under it shows: the screen is
+// what they draw from there. Once two frames running drew the same from a
+// cover, no texture's texels changing, the screen is copied; while that stays
+// so, the device's copy puts the picture back instead of the draws.
+struct HeldOverlayPicture
+{
+    PPtr<RenderTexture> copy; // a pool temporary at the target's size
+    uint64_t copied = 0;      // the draws it holds
+    uint64_t last = 0;        // last frame's draws (0: none that can be held)
+    uint32_t lastEpoch = 0;   // the texture content count after them
+    bool refused = false;     // the device cannot copy it back
+    GfxDevice* device = nullptr; // the one it was copied on
+};
+HeldOverlayPicture gHeldOverlays;
+
+void MixHash(uint64_t& hash, const void* data, size_t size)
+{
+    hash = MurmurHash64A(data, size, hash);
+}
+
+// Adds what the canvas's draws from the start on depend on, walking them as
+// DrawBatches does; false when a draw may depend on more (a material other
+// than the plain one, whose state the hash does not hold).
+bool HashDraws(Canvas& canvas, const OverlayStart& start, bool& reached, uint64_t& hash)
+{
+    CanvasBatchData& data = canvas.GetBatchData();
+    const Matrix4x4f root = RootLocalToWorld(canvas);
+    const int32_t which = canvas.GetInstanceID();
+    MixHash(hash, &which, sizeof(which));
+    MixHash(hash, &data.version, sizeof(data.version));
+    MixHash(hash, root.GetPtr(), 16 * sizeof(float));
+    size_t child = 0;
+    for (const CanvasBatch& batch : data.batches)
+    {
+        if (batch.nested)
+        {
+            if (child < canvas.GetChildren().size() && !HashDraws(*canvas.GetChildren()[child++], start, reached, hash))
+                return false;
+            continue;
+        }
+        PPtr<Material> materialRef;
+        materialRef.SetInstanceID(batch.material);
+        Material* material = materialRef.Get();
+        if (material == nullptr || !data.HasBuffers())
+            continue;
+        for (int32_t s = 0; s < batch.subBatchCount; ++s)
+        {
+            const size_t index = size_t(batch.firstSubBatch + s);
+            if (!reached && (&canvas != start.canvas || index != start.subBatch))
+                continue;
+            reached = true;
+            if (!IsPlainMaterial(*material) || MaterialAlphaClips(*material))
+                return false;
+            const CanvasSubBatch& sub = data.subBatches[index];
+            const DrawBuffersRange& r = sub.range;
+            const uint32_t words[] = {uint32_t(batch.material), uint32_t(r.topology), r.firstIndexByte, r.indexCount,
+                                      r.baseVertex, r.firstVertex, r.vertexCount, sub.properties->ComputeHash()};
+            MixHash(hash, words, sizeof(words));
+        }
+    }
+    return true;
+}
+
+// What the overlays' pixels depend on from the cover on, or 0 when they are
+// not held: drawn elsewhere than into the whole screen, in a linear colour
+// space, or by a draw whose state the hash does not hold.
+uint64_t HashOverlayDraws(Canvas* const* canvases, size_t count, const OverlayStart& start, GfxDevice& device,
+                          const ShaderKeywordSet& global)
+{
+    const int width = device.GetCurrentTargetWidth(), height = device.GetCurrentTargetHeight();
+    if (!start.clear || device.GetActiveRenderColorSurface(0) != device.GetBackBufferColorSurface() ||
+        width != GetScreenManager().GetWidth() || height != GetScreenManager().GetHeight() ||
+        GetActiveColorSpace() == kLinearColorSpace)
+        return 0;
+    const uint32_t frame[] = {uint32_t(width), uint32_t(height), start.indexByte, uint32_t(start.subBatch),
+                              uint32_t(start.color.r | start.color.g << 8 | start.color.b << 16 | start.color.a << 24),
+                              device.GetSRGBWrite() ? 1u : 0u};
+    uint64_t hash = MurmurHash64A(frame, sizeof(frame), 0x0e1du);
+    MixHash(hash, global.words, sizeof(global.words));
+    bool reached = false;
+    for (size_t i = 0; i < count; ++i)
+        if (!HashDraws(*canvases[i], start, reached, hash))
+            return 0;
+    return hash == 0 ? 1 : hash;
+}
+
+void ReleaseHeldOverlayPicture()
+{
+    if (RenderTexture* copy = gHeldOverlays.copy)
+        if (TempRenderTexturePool* pool = GetTemporaryRenderTexturePoolIfCreated())
+            pool->ReleaseTemporary(copy);
+    gHeldOverlays.copy = PPtr<RenderTexture>();
+    gHeldOverlays.copied = 0;
+}
+
+// Puts the held picture back for these draws; false (and the copy let go)
+// when it holds other draws, a texture changed since, or the device cannot
+// copy it, which it then is not asked again.
+bool ShowHeldOverlayPicture(GfxDevice& device, uint64_t draws)
+{
+    RenderTexture* copy = gHeldOverlays.copy;
+    if (copy == nullptr)
+        return false;
+    const bool same = draws != 0 && draws == gHeldOverlays.copied && &device == gHeldOverlays.device &&
+                      GetTextureContentEpoch() == gHeldOverlays.lastEpoch && copy->GetColorSurface() != nullptr;
+    if (same && device.CopyColorIntoActiveTarget(copy->GetColorSurface(), copy->GetWidth(), copy->GetHeight()))
+        return true;
+    gHeldOverlays.refused = gHeldOverlays.refused || same;
+    ReleaseHeldOverlayPicture();
+    return false;
+}
+
+// After the draws: copies the screen when this frame drew what the last did,
+// with no texture changed in between.
+void KeepOverlayPicture(GfxDevice& device, uint64_t draws, uint32_t epochBefore)
+{
+    if (gHeldOverlays.device != &device)
+    {
+        gHeldOverlays.refused = false;
+        gHeldOverlays.device = &device;
+    }
+    TempRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (draws != 0 && !gHeldOverlays.refused && draws == gHeldOverlays.last &&
+        epochBefore == gHeldOverlays.lastEpoch && GetTextureContentEpoch() == epochBefore &&
+        gHeldOverlays.copy.Get() == nullptr && pool != nullptr)
+    {
+        RenderTexture* copy =
+            pool->GetTemporary(device.GetCurrentTargetWidth(), device.GetCurrentTargetHeight(), 0, 0, 0, 1, 1);
+        if (copy != nullptr && copy->Create() && copy->GetColorSurface() != nullptr)
+        {
+            device.GrabIntoRenderTexture(copy->GetColorSurface(), 0, 0, copy->GetWidth(), copy->GetHeight());
+            gHeldOverlays.copy = copy;
+            gHeldOverlays.copied = draws;
+        }
+        else if (copy != nullptr)
+        {
+            pool->ReleaseTemporary(copy);
+        }
+    }
+    gHeldOverlays.last = draws;
+    gHeldOverlays.lastEpoch = GetTextureContentEpoch();
+}
+
 void QueueBatches(Canvas& canvas, Camera* camera, uint16_t& counter, const Matrix4x4f& model, int layer,
                   uint32_t sortingKey)
 {
@@ -320,9 +468,17 @@ void DrawOverlayCanvases(Canvas* const* canvases, size_t count)
     start.clear = start.canvas != nullptr && !device.IsScissorEnabled() && viewport.x == 0 && viewport.y == 0 &&
                   viewport.width == device.GetCurrentTargetWidth() &&
                   viewport.height == device.GetCurrentTargetHeight();
+    const uint32_t epoch = GetTextureContentEpoch();
+    const uint64_t draws = HashOverlayDraws(canvases, count, start, device, GetSharedPassContext().keywords);
+    if (ShowHeldOverlayPicture(device, draws))
+    {
+        gHeldOverlays.last = draws;
+        return;
+    }
     bool skipping = start.canvas != nullptr;
     for (size_t i = 0; i < count; ++i)
         DrawBatches(*canvases[i], device, start, skipping);
+    KeepOverlayPicture(device, draws, epoch);
 }
 
 void QueueCanvas(Canvas& canvas, Camera* camera, uint16_t& counter, bool force)

@@ -124,6 +124,7 @@ void ProceduralTexture::UploadPlaceholder()
 {
     DeleteGPUTexture();
     static const uint8_t kRed[4] = {0xFF, 0x00, 0x00, 0xFF};
+    NoteTextureContentChange();
     if (GfxDevice* device = PeekGfxDevice())
         device->UploadTexture2D(m_TexID, 2, kRed, 4, 1, 1, kTexFormatARGB32, 1, 1, 0);
     RegisterTextureObjectID(m_TexID, this);

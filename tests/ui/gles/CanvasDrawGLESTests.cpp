@@ -18,6 +18,8 @@
 #include "Runtime/textures/BuiltinTextures.h"
 #include "Runtime/textures/ImageDecoders.h"
 #include "Runtime/textures/Texture2D.h"
+#include "Runtime/objects/TempRenderTexturePool.h"
+#include "Runtime/textures/RenderTexture.h"
 #include "Runtime/ui/Canvas.h"
 #include "Runtime/ui/CanvasGroup.h"
 #include "Runtime/ui/CanvasModule.h"
@@ -410,5 +412,117 @@ TEST_F(CanvasDrawGLES, AnOverlayStackStartsAtItsLastOpaqueScreenQuad)
             EXPECT_TRUE(Near(target->At(pixels, 120, 20), Color32(255, 255, 0, 255), 0)) << "inside the mask";
             EXPECT_TRUE(Near(target->At(pixels, 140, 40), grey, 2)) << "outside the mask";
         }
+    }
+}
+
+// Overlays that start at a cover and draw the same two frames running, no
+// texture's texels changing, are copied once and put back by the device's
+// copy: the picture is the one drawing them gives, with no triangle drawn.
+// Any change to their draws or to a texture's texels draws them again; what
+// does not start at a cover is always drawn.
+TEST_F(CanvasDrawGLES, AnOverlayPictureDrawnTwiceAlikeIsPutBackUntilItsDrawsOrTexelsChange)
+{
+    // The copy is a pool temporary.
+    const bool ownPool = GetTemporaryRenderTexturePoolIfCreated() == nullptr;
+    if (ownPool)
+        InitTemporaryRenderTexturePool();
+    CreateBuiltinTextures();
+    Object* savedMapper = GetGlobalManagerPointer(kScriptMapperSlot);
+    ScriptMapper* mapper = NewObject<ScriptMapper>();
+    mapper->Reset();
+    mapper->AddShader(shader, "UI/Default");
+    SetManagerSlot(kScriptMapperSlot, mapper);
+    Material* plain = UI::Canvas::GetDefaultCanvasMaterial();
+    SetManagerSlot(kScriptMapperSlot, savedMapper);
+    DestroySingleObject(mapper);
+    ASSERT_NE(plain, nullptr);
+    // Made once a process: an earlier test's may hold that test's shader.
+    plain->SetShader(shader);
+
+    Velto::GameObject& root = MakeRect("Canvas", nullptr);
+    UI::Canvas& canvas = *static_cast<UI::Canvas*>(AddComponent(root, kClassCanvas, nullptr, nullptr));
+    canvas.SetRenderMode(UI::kRenderOverlay);
+    UI::CanvasRenderer& backdrop = Quad(root, 0, 0, kWidth, kHeight, ColorRGBA(0.2f, 0.4f, 0.6f, 1));
+    backdrop.SetMaterial(plain, 0);
+    backdrop.SetTexture(GetWhiteTexture());
+    Texture2D* picture = scene.MakeTexture(Color32(255, 0, 0, 255));
+    UI::CanvasRenderer& quad = Quad(root, 60, 60, 100, 100, ColorRGBA(1, 1, 1, 1));
+    quad.SetMaterial(plain, 0);
+    quad.SetTexture(picture);
+
+    const Color32 grey(51, 102, 153, 255), red(255, 0, 0, 255), black(0, 0, 0, 255), green(0, 255, 0, 255);
+    const Color32 greyOverBlack(26, 51, 77, 255);
+    const auto repaint = [&](const Color32& c)
+    {
+        std::vector<Color32> texels(16, c);
+        picture->SetPixels32(0, texels.data(), 16);
+        picture->Apply(false, false);
+    };
+    // A render texture the quad shows, cleared to a colour (a picture drawn
+    // into it).
+    RenderTexture* drawn = NewObject<RenderTexture>();
+    drawn->SetWidth(4);
+    drawn->SetHeight(4);
+    ASSERT_TRUE(drawn->Create());
+    scene.assets.push_back(drawn);
+    const auto paint = [&](const Color32& c)
+    {
+        RenderTexture::SetActive(drawn);
+        const float rgba[4] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f};
+        GetGfxDevice().Clear(kGfxClearColor, rgba, 1.0f, 0);
+        RenderTexture::SetActive(nullptr);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        Color32 backdrop, quad;
+        uint32_t triangles; // 2: the quad over the cover drawn; 0: put back
+    } steps[] = {
+        {"first frame", [] {}, grey, red, 2},
+        {"drawn alike: copied", [] {}, grey, red, 2},
+        {"put back", [] {}, grey, red, 0},
+        {"put back again", [] {}, grey, red, 0},
+        {"the quad's colour changed in place", [&] { quad.SetColor(ColorRGBA(0, 1, 0, 1)); }, grey, black, 2},
+        {"alike again: copied", [] {}, grey, black, 2},
+        {"put back", [] {}, grey, black, 0},
+        {"its texture's texels changed", [&] { repaint(Color32(255, 255, 255, 255)); }, grey, green, 2},
+        {"alike again: copied", [] {}, grey, green, 2},
+        {"put back", [] {}, grey, green, 0},
+        {"the quad moved", [&] { quad.GetGameObject().GetTransform().SetLocalPosition(Vector3f(10, 0, 0)); }, grey,
+         green, 2},
+        {"alike again: copied", [] {}, grey, green, 2},
+        {"put back", [] {}, grey, green, 0},
+        {"a render texture's picture",
+         [&] {
+             paint(red);
+             quad.SetTexture(drawn);
+             quad.SetColor(ColorRGBA(1, 1, 1, 1));
+         },
+         grey, red, 2},
+        {"alike again: copied", [] {}, grey, red, 2},
+        {"put back", [] {}, grey, red, 0},
+        {"drawn into again", [&] { paint(green); }, grey, green, 2},
+        {"no cover", [&] { backdrop.SetColor(ColorRGBA(0.2f, 0.4f, 0.6f, 0.5f)); }, greyOverBlack, green, 4},
+        {"still no cover", [] {}, greyOverBlack, green, 4},
+        {"still no cover", [] {}, greyOverBlack, green, 4},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.change();
+        Frame();
+        const uint32_t before = GetGfxDevice().GetFrameStats().counters.triangles;
+        UI::RenderOverlayCanvases();
+        const uint32_t drawn = GetGfxDevice().GetFrameStats().counters.triangles - before;
+        const std::vector<uint8_t> pixels = target->Present();
+        EXPECT_EQ(drawn, step.triangles);
+        EXPECT_TRUE(Near(target->At(pixels, 5, 100), step.backdrop, 2)) << "the backdrop";
+        EXPECT_TRUE(Near(target->At(pixels, 85, 80), step.quad, 0)) << "the quad";
+    }
+    if (ownPool)
+    {
+        ReleaseAllTemporaryRenderTextures();
+        CleanupTemporaryRenderTexturePool();
     }
 }
