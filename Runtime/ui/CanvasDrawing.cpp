@@ -155,6 +155,16 @@ bool CoversScreen(const CanvasCoverQuad& q, const Matrix4x4f& root, float width,
            std::min(a.y, c.y) <= 0.0f && std::max(a.y, c.y) >= height;
 }
 
+// The material a batch draws with, or null when it draws nothing (the
+// material gone, or no buffers yet).
+Material* BatchMaterial(const CanvasBatch& batch, const CanvasBatchData& data)
+{
+    PPtr<Material> materialRef;
+    materialRef.SetInstanceID(batch.material);
+    Material* material = materialRef.Get();
+    return data.HasBuffers() ? material : nullptr;
+}
+
 // Walks the canvas's draws in order as DrawBatches does; a later cover
 // replaces an earlier one, and none is taken past a draw of another
 // material, which might write more than colour.
@@ -173,10 +183,8 @@ void FindOverlayStart(Canvas& canvas, const VariantKeywords& k, float width, flo
                 FindOverlayStart(*canvas.GetChildren()[child++], k, width, height, blocked, start);
             continue;
         }
-        PPtr<Material> materialRef;
-        materialRef.SetInstanceID(batch.material);
-        Material* material = materialRef.Get();
-        if (material == nullptr || !data.HasBuffers())
+        Material* material = BatchMaterial(batch, data);
+        if (material == nullptr)
             continue;
         const bool plain = IsPlainMaterial(*material);
         for (int32_t s = 0; s < batch.subBatchCount; ++s)
@@ -222,10 +230,8 @@ void DrawBatches(Canvas& canvas, GfxDevice& device, const OverlayStart& start, b
         device.SetProjectionMatrix(ortho * RootLocalToWorld(canvas));
         device.SetViewMatrix(Matrix4x4f::identity);
         device.SetWorldMatrix(Matrix4x4f::identity);
-        PPtr<Material> materialRef;
-        materialRef.SetInstanceID(batch.material);
-        Material* material = materialRef.Get();
-        if (material == nullptr || !data.HasBuffers())
+        Material* material = BatchMaterial(batch, data);
+        if (material == nullptr)
             continue;
         const VertexStreamSource stream{data.vertexBuffer, data.vertexStride};
         const bool alphaClip = MaterialAlphaClips(*material);
@@ -318,10 +324,8 @@ bool HashDraws(Canvas& canvas, const OverlayStart& start, bool& reached, uint64_
                 return false;
             continue;
         }
-        PPtr<Material> materialRef;
-        materialRef.SetInstanceID(batch.material);
-        Material* material = materialRef.Get();
-        if (material == nullptr || !data.HasBuffers())
+        Material* material = BatchMaterial(batch, data);
+        if (material == nullptr)
             continue;
         for (int32_t s = 0; s < batch.subBatchCount; ++s)
         {

@@ -136,6 +136,22 @@ protected:
         r.SetColor(color);
         return r;
     }
+    // The default canvas material, made from the mapper's "UI/Default" (once
+    // a process: one an earlier test made is given this test's shader).
+    Material* PlainMaterial()
+    {
+        Object* savedMapper = GetGlobalManagerPointer(kScriptMapperSlot);
+        ScriptMapper* mapper = NewObject<ScriptMapper>();
+        mapper->Reset();
+        mapper->AddShader(shader, "UI/Default");
+        SetManagerSlot(kScriptMapperSlot, mapper);
+        Material* plain = UI::Canvas::GetDefaultCanvasMaterial();
+        SetManagerSlot(kScriptMapperSlot, savedMapper);
+        DestroySingleObject(mapper);
+        if (plain != nullptr)
+            plain->SetShader(shader);
+        return plain;
+    }
     void Frame()
     {
         UI::UpdateCanvasRects();
@@ -315,15 +331,7 @@ TEST_F(CanvasDrawGLES, AColourChangedInPlaceKeepsTheOtherQuads)
 TEST_F(CanvasDrawGLES, AnOverlayStackStartsAtItsLastOpaqueScreenQuad)
 {
     CreateBuiltinTextures();
-    // The default material is made from the mapper's "UI/Default".
-    Object* savedMapper = GetGlobalManagerPointer(kScriptMapperSlot);
-    ScriptMapper* mapper = NewObject<ScriptMapper>();
-    mapper->Reset();
-    mapper->AddShader(shader, "UI/Default");
-    SetManagerSlot(kScriptMapperSlot, mapper);
-    Material* plain = UI::Canvas::GetDefaultCanvasMaterial();
-    SetManagerSlot(kScriptMapperSlot, savedMapper);
-    DestroySingleObject(mapper);
+    Material* plain = PlainMaterial();
     ASSERT_NE(plain, nullptr);
     ASSERT_EQ(plain->GetShader(), shader);
 
@@ -427,17 +435,8 @@ TEST_F(CanvasDrawGLES, AnOverlayPictureDrawnTwiceAlikeIsPutBackUntilItsDrawsOrTe
     if (ownPool)
         InitTemporaryRenderTexturePool();
     CreateBuiltinTextures();
-    Object* savedMapper = GetGlobalManagerPointer(kScriptMapperSlot);
-    ScriptMapper* mapper = NewObject<ScriptMapper>();
-    mapper->Reset();
-    mapper->AddShader(shader, "UI/Default");
-    SetManagerSlot(kScriptMapperSlot, mapper);
-    Material* plain = UI::Canvas::GetDefaultCanvasMaterial();
-    SetManagerSlot(kScriptMapperSlot, savedMapper);
-    DestroySingleObject(mapper);
+    Material* plain = PlainMaterial();
     ASSERT_NE(plain, nullptr);
-    // Made once a process: an earlier test's may hold that test's shader.
-    plain->SetShader(shader);
 
     Velto::GameObject& root = MakeRect("Canvas", nullptr);
     UI::Canvas& canvas = *static_cast<UI::Canvas*>(AddComponent(root, kClassCanvas, nullptr, nullptr));

@@ -5,10 +5,9 @@
 // blur switched off brings the overlay back and drops the copy.
 #include "managed/engine-api/Canvas.h"
 #include "managed/engine-api/Screen.h"
-#include "managed/game-support/image-effects/FastBlurEffects.h"
 #include "managed/game/screens/GameSceneUI.h"
 #include "managed/ui/Image.h"
-#include "tests/managed/game/play/BodyTestSupport.h"
+#include "tests/managed/game/play/KeptPictureRig.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -20,17 +19,11 @@ using namespace bodytest;
 TEST(HeldOverlay, TheCopyStandsForTheOverlayOnlyWhileNothingItDrawsHasChanged)
 {
     BodyWorld world;
-    VE::GameObject* eye = world.NewGameObject("Eye");
-    VE::Camera* camera = world.NewCamera(eye);
-    auto* blur = world.Add<ImageEffects::BlurOptimizedEffect>(eye);
+    KeptPictureRig rig(world);
+    VE::Camera* camera = rig.camera;
+    auto* blur = rig.blur;
     ASSERT_NE(blur, nullptr);
-    blur->holdStillPicture = true;
-    const auto keep = [&]
-    {
-        blur->OnPreCull();
-        blur->OnPostRender();
-        blur->heldPicture = VE::New<VE::RenderTexture>(64, 64, 0, VE::RenderTextureFormat::ARGB32);
-    };
+    const auto keep = [&] { rig.Keep(); };
     keep();
     ASSERT_TRUE(blur->WillShowHeldPicture());
 

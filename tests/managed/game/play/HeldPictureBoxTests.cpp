@@ -2,11 +2,9 @@
 // out only while the camera would show, unchanged, the very picture the box
 // was drawn into; a moved camera, another picture, the blur switched off and
 // the box's own script going bring it back.
-#include "managed/engine-api/Graphics.h"
-#include "managed/game-support/image-effects/FastBlurEffects.h"
 #include "managed/game/screens/GameSceneUI.h"
 #include "managed/ui/Image.h"
-#include "tests/managed/game/play/BodyTestSupport.h"
+#include "tests/managed/game/play/KeptPictureRig.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -18,12 +16,10 @@ using namespace bodytest;
 TEST(HeldPictureBox, TheBoxIsLeftOutOnlyWhileTheCameraShowsThePictureItWasDrawnInto)
 {
     BodyWorld world;
-    VE::GameObject* eye = world.NewGameObject("Eye");
-    VE::Camera* camera = world.NewCamera(eye);
-    // No frame runs: the effect stays on without a device to check.
-    auto* blur = world.Add<ImageEffects::BlurOptimizedEffect>(eye);
+    KeptPictureRig rig(world);
+    VE::Camera* camera = rig.camera;
+    auto* blur = rig.blur;
     ASSERT_NE(blur, nullptr);
-    blur->holdStillPicture = true;
     VE::GameObject* go = world.NewGameObject("Box");
     go->AddComponent<VE::CanvasRenderer>();
     auto* image = world.Add<VE::UI::Image>(go);
@@ -31,14 +27,7 @@ TEST(HeldPictureBox, TheBoxIsLeftOutOnlyWhileTheCameraShowsThePictureItWasDrawnI
     ASSERT_NE(held, nullptr);
     held->blur = blur;
     held->box = image;
-    // A picture kept for the camera's view as it is now (a frame's cull
-    // takes the view first).
-    const auto keep = [&]
-    {
-        blur->OnPreCull();
-        blur->OnPostRender();
-        blur->heldPicture = VE::New<VE::RenderTexture>(64, 64, 0, VE::RenderTextureFormat::ARGB32);
-    };
+    const auto keep = [&] { rig.Keep(); };
     keep();
     ASSERT_TRUE(blur->WillShowHeldPicture());
 
