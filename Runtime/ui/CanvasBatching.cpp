@@ -16,6 +16,7 @@
 #include "Runtime/ui/CanvasRenderInstructions.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -777,11 +778,12 @@ std::vector<CanvasBatchData*>& BuildsInFlight()
 }
 
 // Versions are unique across every batch data, so that a canvas made where
-// another was never shows that one's version.
+// another was never shows that one's version. A release may run on the
+// thread that destroys objects.
 uint32_t NextBatchVersion()
 {
-    static uint32_t counter = 0;
-    return ++counter;
+    static std::atomic<uint32_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 } // namespace
 
